@@ -1,0 +1,169 @@
+#include "app.h"
+
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* G_HELP_TEXT =
+    "Brellwin Tamrel Benchmark\n"
+    "Usage:\n"
+    "\t -o <file>    ..... .txt and .html reports file name      [default "
+    "tamrel_benchmark_report]\n"
+    "\t -c <comment> ..... comment added to the report\n"
+    "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
+    "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
+    "\t -w           ..... enable workstation mode               [default off]\n";
+
+namespace {
+
+const char PROGRAM_NAME[] = "tamrel_benchmark";
+const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
+const double DEFAULT_EXECUTION_TIME = 0.5;
+const int EXIT_USAGE = 2;
+
+enum { PARSE_ERROR = -1 };
+
+void set_defaults(app_args_t* args) {
+    args->core_count = 0;
+    args->execution_time = DEFAULT_EXECUTION_TIME;
+    args->execution_mode = TB_MODE_FULL;
+    args->comment = nullptr;
+    args->report_name = DEFAULT_REPORT_NAME;
+}
+
+bool is_help_request(const char* argument) {
+    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
+}
+
+// Records why parsing stopped, when the caller asked for a reason.
+int refuse(char* message, std::size_t size, const char* format, const char* argument) {
+    if (message != nullptr && size > 0) {
+        std::snprintf(message, size, format, argument);
+    }
+    return PARSE_ERROR;
+}
+
+// Base-10 count; text that is no number reads as 0 (automatic). False when it does not fit an int.
+bool read_core_count(const char* text, int* count) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+        return false;
+    }
+    *count = static_cast<int>(value);
+    return true;
+}
+
+// Seconds per kernel; text that is no number reads as 0. False for a time no benchmark can use.
+bool read_execution_time(const char* text, double* seconds) {
+    const double value = std::strtod(text, nullptr);
+    if (!std::isfinite(value) || value < 0.0) {
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
+} // namespace
+
+int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
+                             std::size_t message_size) {
+    if (args == nullptr) {
+        return refuse(message, message_size, "%s", "no settings record");
+    }
+    set_defaults(args);
+    for (int index = 1; index < argc;) {
+        const char* argument = argv[index];
+        if (argument[0] != '-') {
+            return refuse(message, message_size, "unexpected argument '%s'", argument);
+        }
+        if (is_help_request(argument)) {
+            std::printf("%s", G_HELP_TEXT);
+            std::exit(0);
+        }
+        const char option = argument[1];
+        if (std::strchr("otcwj", option) == nullptr || option == '\0' || argument[2] != '\0') {
+            return refuse(message, message_size, "unknown option '%s'", argument);
+        }
+        if (option == 'w') {
+            args->execution_mode = TB_MODE_WORKSTATION;
+            index += 1;
+            continue;
+        }
+        if (index + 1 >= argc) {
+            // A comment without text leaves the report without a comment.
+            if (option == 'c') {
+                return 0;
+            }
+            return refuse(message, message_size, "option '%s' needs a value", argument);
+        }
+        const char* value = argv[index + 1];
+        switch (option) {
+            case 'o':
+                args->report_name = value;
+                break;
+            case 'c':
+                args->comment = value;
+                break;
+            case 'j':
+                if (!read_core_count(value, &args->core_count)) {
+                    return refuse(message, message_size, "invalid number of cores '%s'", value);
+                }
+                break;
+            case 't':
+                args->execution_mode = TB_MODE_MANUAL;
+                if (!read_execution_time(value, &args->execution_time)) {
+                    return refuse(message, message_size,
+                                  "invalid execution time '%s' (seconds per kernel: a finite "
+                                  "number, not negative)",
+                                  value);
+                }
+                break;
+        }
+        index += 2;
+    }
+    return 0;
+}
+
+int app_parse_args(app_args_t* args, int argc, char** argv) {
+    return app_parse_args_explained(args, argc, argv, nullptr, 0);
+}
+
+namespace {
+
+void print_error(const char* message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, message);
+}
+
+void apply_settings(tb_context_t* context, const app_args_t* args) {
+    tb_set_execution_time(context, args->execution_time);
+    tb_set_core_count_limit(context, args->core_count);
+    tb_set_execution_mode(context, args->execution_mode);
+    tb_set_comment(context, args->comment);
+}
+
+} // namespace
+
+int app_main(int argc, char** argv) {
+    app_args_t args;
+    char message[512] = "";
+    if (app_parse_args_explained(&args, argc, argv, message, sizeof message) != 0) {
+        // A typo must never start a benchmark: say what was wrong and how to call the program.
+        print_error(message);
+        std::fprintf(stderr, "%s", G_HELP_TEXT);
+        return EXIT_USAGE;
+    }
+    tb_context_t* context = tb_init();
+    if (context == nullptr) {
+        print_error("cannot create the benchmark context: out of memory");
+        return EXIT_FAILURE;
+    }
+    apply_settings(context, &args);
+    tb_cleanup(context);
+    return 0;
+}

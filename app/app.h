@@ -1,0 +1,29 @@
+/* The command-line front end. */
+#ifndef TAMREL_BENCHMARK_APP_H
+#define TAMREL_BENCHMARK_APP_H
+
+#include <cstddef>
+
+/* Settings read from the command line. The texts point into the argument vector or to static
+ * defaults; nothing is copied. */
+typedef struct app_args_t {
+    int core_count;
+    double execution_time;
+    int execution_mode;
+    const char* comment;
+    const char* report_name;
+} app_args_t;
+
+extern const char* G_HELP_TEXT;
+
+/* 0 when every argument was used; -1 when args is null or an argument cannot be used, with the
+ * settings read before it and the defaults for the rest in place. A help request prints the
+ * usage text and ends the program with status 0. */
+int app_parse_args(app_args_t* args, int argc, char** argv);
+/* app_parse_args that also explains a -1: one line naming the argument it could not use. */
+int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
+                             std::size_t message_size);
+
+int app_main(int argc, char** argv);
+
+#endif

@@ -1,0 +1,18 @@
+# Captures the first line of the C++ compiler's own version output, so the library names the
+# compiler that built it.
+execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} --version
+    OUTPUT_VARIABLE tb_compiler_output
+    ERROR_QUIET
+    RESULT_VARIABLE tb_compiler_status)
+if(tb_compiler_status EQUAL 0 AND tb_compiler_output)
+    string(REGEX REPLACE "\n.*" "" tb_compiler_line "${tb_compiler_output}")
+else()
+    set(tb_compiler_line "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+endif()
+string(STRIP "${tb_compiler_line}" tb_compiler_line)
+string(REPLACE "\\" "\\\\" tb_compiler_line "${tb_compiler_line}")
+string(REPLACE "\"" "\\\"" tb_compiler_line "${tb_compiler_line}")
+set(TB_COMPILER_TEXT "${tb_compiler_line}")
+set(TB_VERSION_TEXT "${PROJECT_VERSION}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_info.h.in ${CMAKE_BINARY_DIR}/generated/build_info.h @ONLY)

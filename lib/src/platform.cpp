@@ -1,0 +1,69 @@
+#include "platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define TB_HAVE_CPUID 1
+#else
+#define TB_HAVE_CPUID 0
+#endif
+
+namespace {
+
+const char NO_CPUID_TEXT[] = "No CPUID information";
+const unsigned BRAND_FIRST_LEAF = 0x80000002u;
+const unsigned BRAND_LAST_LEAF = 0x80000004u;
+
+char* copy_text(const char* text, size_t length) {
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+// Fills the 48 brand bytes; false when the processor has no brand leaves.
+bool read_brand(char brand[48]) {
+#if TB_HAVE_CPUID
+    if (__get_cpuid_max(0x80000000u, nullptr) < BRAND_LAST_LEAF) {
+        return false;
+    }
+    for (unsigned leaf = BRAND_FIRST_LEAF; leaf <= BRAND_LAST_LEAF; ++leaf) {
+        unsigned registers[4] = {0, 0, 0, 0};
+        __cpuid(leaf, registers[0], registers[1], registers[2], registers[3]);
+        std::memcpy(brand + 16 * (leaf - BRAND_FIRST_LEAF), registers, sizeof registers);
+    }
+    return true;
+#else
+    (void)brand;
+    return false;
+#endif
+}
+
+} // namespace
+
+int get_core_count(void) {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count < 1 ? -1 : static_cast<int>(count);
+}
+
+char* cpu_name_from_brand(const char brand[48]) {
+    const void* end = std::memchr(brand, '\0', 48);
+    const size_t length = end == nullptr ? 48 : static_cast<const char*>(end) - brand;
+    if (length == 0) {
+        return copy_text(NO_CPUID_TEXT, sizeof NO_CPUID_TEXT - 1);
+    }
+    return copy_text(brand, length);
+}
+
+char* get_cpu_name(void) {
+    char brand[48];
+    if (!read_brand(brand)) {
+        return copy_text(NO_CPUID_TEXT, sizeof NO_CPUID_TEXT - 1);
+    }
+    return cpu_name_from_brand(brand);
+}

@@ -1,0 +1,15 @@
+/* Compiled as C: fails to build when a public header stops being valid C. */
+#include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "brellwin/tamrel_benchmark/types.h"
+
+int tb_c_header_check(void);
+
+int tb_c_header_check(void) {
+    tb_result_t result = {0};
+    tb_context_t* context = tb_init();
+    int status = tb_get_system_info(context, &result.system);
+    tb_cleanup(context);
+    return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -
+           TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H');
+}
