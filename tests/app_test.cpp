@@ -1,0 +1,157 @@
+// The command-line parser: settings, refusals and help requests.
+#include "app.h"
+
+#include "brellwin/tamrel_benchmark/types.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    int status;
+    app_args_t args;
+    std::string message;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "tamrel_benchmark");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    Parsed parsed{};
+    char message[256] = "";
+    parsed.status = app_parse_args_explained(&parsed.args, static_cast<int>(words.size()),
+                                             argv.data(), message, sizeof message);
+    parsed.message = message;
+    // The texts point into the argument vector, which ends here.
+    parsed.args.comment = parsed.args.comment != nullptr ? "(set)" : nullptr;
+    return parsed;
+}
+
+struct Expected {
+    std::vector<std::string> words;
+    int status;
+    int core_count;
+    double execution_time;
+    int execution_mode;
+    bool has_comment;
+};
+
+TEST(AppParseTest, CommandLinesGiveTheirSettings) {
+    const Expected cases[] = {
+        {{}, 0, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "0"}, 0, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "abc"}, 0, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "3"}, 0, 3, 0.5, TB_MODE_FULL, false},
+        {{"-j", "12cores"}, 0, 12, 0.5, TB_MODE_FULL, false},
+        {{"-t", "0.25"}, 0, 0, 0.25, TB_MODE_MANUAL, false},
+        {{"-t", "0"}, 0, 0, 0.0, TB_MODE_MANUAL, false},
+        {{"-t", "soon"}, 0, 0, 0.0, TB_MODE_MANUAL, false},
+        {{"-t", "2", "-w"}, 0, 0, 2.0, TB_MODE_WORKSTATION, false},
+        {{"-w", "-t", "2"}, 0, 0, 2.0, TB_MODE_MANUAL, false},
+        {{"-c", "-w"}, 0, 0, 0.5, TB_MODE_FULL, true},
+        {{"-c"}, 0, 0, 0.5, TB_MODE_FULL, false},
+        {{"-w", "-c"}, 0, 0, 0.5, TB_MODE_WORKSTATION, false},
+        // Parsing stops at the first argument it cannot use; later ones are not read.
+        {{"-j", "2", "-j4", "-w"}, -1, 2, 0.5, TB_MODE_FULL, false},
+        {{"-x", "-w"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"--verbose"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"report"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-wx"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-w", "-o"}, -1, 0, 0.5, TB_MODE_WORKSTATION, false},
+        {{"-t"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-t", "-1"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "inf"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "nan"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "1e999"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-j", "99999999999"}, -1, 0, 0.5, TB_MODE_FULL, false},
+    };
+    for (const Expected& c : cases) {
+        std::string line;
+        for (const std::string& word : c.words) {
+            line += " " + word;
+        }
+        const Parsed parsed = parse(c.words);
+        EXPECT_EQ(parsed.status, c.status) << line;
+        EXPECT_EQ(parsed.args.core_count, c.core_count) << line;
+        EXPECT_EQ(parsed.args.execution_time, c.execution_time) << line;
+        EXPECT_EQ(parsed.args.execution_mode, c.execution_mode) << line;
+        EXPECT_EQ(parsed.args.comment != nullptr, c.has_comment) << line;
+        EXPECT_EQ(parsed.message.empty(), c.status == 0) << line << ": " << parsed.message;
+    }
+}
+
+TEST(AppParseTest, TextOptionsPointIntoTheArguments) {
+    char program[] = "tamrel_benchmark";
+    char o[] = "-o";
+    char name[] = "out/run1";
+    char c[] = "-c";
+    char comment[] = "quiet machine";
+    char* argv[] = {program, o, name, c, comment, nullptr};
+    app_args_t args;
+    ASSERT_EQ(app_parse_args(&args, 5, argv), 0);
+    EXPECT_EQ(args.report_name, name);
+    EXPECT_EQ(args.comment, comment);
+
+    char* bare[] = {program, nullptr};
+    ASSERT_EQ(app_parse_args(&args, 1, bare), 0);
+    EXPECT_STREQ(args.report_name, "tamrel_benchmark_report");
+    EXPECT_EQ(args.comment, nullptr);
+}
+
+TEST(AppParseTest, RefusalNamesTheArgument) {
+    const struct {
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {
+        {{"-x"}, "unknown option '-x'"},
+        {{"-j4"}, "unknown option '-j4'"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"report"}, "unexpected argument 'report'"},
+        {{"-o"}, "option '-o' needs a value"},
+        {{"-t", "-1"},
+         "invalid execution time '-1' (seconds per kernel: a finite number, not negative)"},
+        {{"-j", "99999999999"}, "invalid number of cores '99999999999'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(c.words).message, c.message);
+    }
+}
+
+TEST(AppParseTest, NullRecordIsRefused) {
+    char program[] = "tamrel_benchmark";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(app_parse_args(nullptr, 1, argv), -1);
+}
+
+TEST(AppParseDeathTest, HelpPrintsTheUsageTextAndEnds) {
+    for (const char* request : {"-h", "--help"}) {
+        char program[] = "tamrel_benchmark";
+        char w[] = "-w";
+        std::string help = request;
+        char* argv[] = {program, w, &help[0], nullptr};
+        app_args_t args;
+        EXPECT_EXIT(app_parse_args(&args, 3, argv), testing::ExitedWithCode(0), "") << request;
+    }
+}
+
+TEST(AppParseTest, UsageTextIsExact) {
+    EXPECT_STREQ(G_HELP_TEXT,
+                 "Brellwin Tamrel Benchmark\n"
+                 "Usage:\n"
+                 "\t -o <file>    ..... .txt and .html reports file name      [default "
+                 "tamrel_benchmark_report]\n"
+                 "\t -c <comment> ..... comment added to the report\n"
+                 "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
+                 "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
+                 "\t -w           ..... enable workstation mode               [default off]\n");
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The context: defaults, setters, name trimming, system information and the start timestamp.
+#include "context.h"
+
+#include "build_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+char* heap_text(const char* text) {
+    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    std::strcpy(copy, text);
+    return copy;
+}
+
+struct ContextDeleter {
+    void operator()(tb_context_t* context) const { tb_cleanup(context); }
+};
+using Context = std::unique_ptr<tb_context_t, ContextDeleter>;
+
+Context make_context(const char* cpu_name = "Test CPU", int logical_cores = 8) {
+    return Context(benchmark_create_context(heap_text(cpu_name), logical_cores));
+}
+
+TEST(ContextTest, FreshContextHoldsTheDefaults) {
+    Context context = make_context("Test CPU", 8);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->core_count, 8);
+    EXPECT_EQ(context->logical_cores, 8);
+    EXPECT_EQ(context->execution_time, 0.5);
+    EXPECT_EQ(context->execution_mode, TB_MODE_FULL);
+    EXPECT_EQ(context->optimization, TB_NON_OPTIMIZED);
+    EXPECT_STREQ(context->comment, "");
+    EXPECT_STREQ(context->date, "");
+    EXPECT_STREQ(context->cpu_name, "Test CPU");
+    EXPECT_EQ(context->callback_data, nullptr);
+    EXPECT_EQ(context->progress_callback, nullptr);
+    EXPECT_EQ(context->task_count, 0);
+    EXPECT_EQ(context->next_task, context->tasks);
+}
+
+TEST(ContextTest, RealContextNamesThisMachine) {
+    Context context(tb_init());
+    ASSERT_NE(context, nullptr);
+    EXPECT_GE(context->logical_cores, 1);
+    EXPECT_EQ(context->core_count, context->logical_cores);
+    EXPECT_GT(std::strlen(context->cpu_name), 0u);
+    const char first = context->cpu_name[0];
+    EXPECT_TRUE(first != ' ' && first != '\t' && first != '\n');
+}
+
+TEST(ContextTest, LeadingBlanksOfTheProcessorNameAreStripped) {
+    const struct {
+        const char* platform_name;
+        const char* stored;
+    } cases[] = {
+        {"\n\t  Xeon", "Xeon"}, {"   Core  i7 ", "Core  i7 "}, {"\n\t \n ", ""}, {"", ""},
+        {"Plain", "Plain"},
+    };
+    for (const auto& c : cases) {
+        Context context = make_context(c.platform_name);
+        ASSERT_NE(context, nullptr);
+        EXPECT_STREQ(context->cpu_name, c.stored) << "platform name '" << c.platform_name << "'";
+    }
+}
+
+TEST(ContextTest, MissingPlatformNameGivesAnEmptyName) {
+    Context context(benchmark_create_context(nullptr, 4));
+    ASSERT_NE(context, nullptr);
+    EXPECT_STREQ(context->cpu_name, "");
+}
+
+TEST(ContextTest, CoreCountLimitStoresTheCountAndFlagsExcess) {
+    const struct {
+        int detected;
+        int requested;
+        int status;
+        int stored;
+    } cases[] = {
+        {8, 9, TB_STATUS_REFUSED, 9},   // above the detected count: used, but flagged
+        {8, 8, TB_STATUS_OK, 8},        //
+        {8, 3, TB_STATUS_OK, 3},        //
+        {8, 0, TB_STATUS_OK, 8},        // automatic restores the detected count
+        {8, -2, TB_STATUS_OK, -2},      // stored unchanged; signed comparison
+        {-1, 0, TB_STATUS_REFUSED, -1}, // detection failed
+        {-1, 2, TB_STATUS_REFUSED, 2},
+    };
+    for (const auto& c : cases) {
+        Context context = make_context("cpu", c.detected);
+        EXPECT_EQ(tb_set_core_count_limit(context.get(), c.requested), c.status)
+            << c.detected << " detected, " << c.requested << " requested";
+        EXPECT_EQ(context->core_count, c.stored);
+    }
+}
+
+TEST(ContextTest, SettersStoreWithoutTesting) {
+    Context context = make_context();
+    int data = 0;
+    auto callback = [](void*, int, const char*) { return 0; };
+    EXPECT_EQ(tb_set_execution_time(context.get(), -3.5), TB_STATUS_OK);
+    EXPECT_EQ(context->execution_time, -3.5);
+    EXPECT_EQ(tb_set_execution_mode(context.get(), 7), TB_STATUS_OK);
+    EXPECT_EQ(context->execution_mode, 7);
+    EXPECT_EQ(tb_set_progress_callback(context.get(), &data, callback), TB_STATUS_OK);
+    EXPECT_EQ(context->callback_data, &data);
+    EXPECT_NE(context->progress_callback, nullptr);
+    EXPECT_EQ(tb_set_progress_callback(context.get(), nullptr, nullptr), TB_STATUS_OK);
+    EXPECT_EQ(context->progress_callback, nullptr);
+}
+
+TEST(ContextTest, OptimizationOutsideTheTwoBuildsIsRefused) {
+    Context context = make_context();
+    EXPECT_EQ(tb_set_optimization(context.get(), TB_OPTIMIZED), TB_STATUS_OK);
+    EXPECT_EQ(context->optimization, TB_OPTIMIZED);
+    for (int value : {2, -1, 100}) {
+        EXPECT_EQ(tb_set_optimization(context.get(), value), TB_STATUS_REFUSED) << value;
+        EXPECT_EQ(context->optimization, TB_OPTIMIZED);
+    }
+}
+
+TEST(ContextTest, CommentIsCopiedAndNullLeavesItInPlace) {
+    Context context = make_context();
+    EXPECT_EQ(tb_set_comment(context.get(), nullptr), TB_STATUS_REFUSED);
+    EXPECT_STREQ(context->comment, "");
+    std::string comment = "first run";
+    EXPECT_EQ(tb_set_comment(context.get(), comment.c_str()), TB_STATUS_OK);
+    comment[0] = 'X';
+    EXPECT_STREQ(context->comment, "first run");
+    EXPECT_EQ(tb_set_comment(context.get(), nullptr), TB_STATUS_REFUSED);
+    EXPECT_STREQ(context->comment, "first run");
+}
+
+TEST(ContextTest, NullPointersYieldOne) {
+    tb_system_info_t info{};
+    Context context = make_context();
+    EXPECT_EQ(tb_cleanup(nullptr), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_system_info(nullptr, &info), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_system_info(context.get(), nullptr), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(info.compiler, nullptr);
+}
+
+TEST(ContextTest, SystemInfoBorrowsTheContextsTexts) {
+    Context context = make_context("  Test CPU", 6);
+    tb_system_info_t info{};
+    ASSERT_EQ(tb_get_system_info(context.get(), &info), TB_STATUS_OK);
+    EXPECT_EQ(info.cpu_name, context->cpu_name);
+    EXPECT_STREQ(info.cpu_name, "Test CPU");
+    EXPECT_STREQ(info.version, "3.3.0");
+    EXPECT_STREQ(info.compiler, TB_COMPILER_TEXT);
+    EXPECT_EQ(info.logical_cores, 6);
+}
+
+TEST(ContextTest, CompilerTextIsTheCompilersOwnVersionLine) {
+    const std::string compiler = TB_COMPILER_TEXT;
+    EXPECT_FALSE(compiler.empty());
+    EXPECT_EQ(compiler.find('\n'), std::string::npos);
+#if defined(__GNUC__) && !defined(__clang__)
+    EXPECT_NE(compiler.find(std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__)),
+              std::string::npos)
+        << compiler;
+#endif
+}
+
+TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
+    Context context = make_context();
+    struct tm moment {};
+    moment.tm_hour = 9;
+    moment.tm_min = 5;
+    moment.tm_mday = 3;
+    moment.tm_mon = 1; // February
+    moment.tm_year = 2024 - 1900;
+    ASSERT_EQ(benchmark_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
+    EXPECT_STREQ(context->date, "09:05 03/02/2024");
+
+    moment.tm_hour = 23;
+    moment.tm_min = 59;
+    moment.tm_mday = 31;
+    moment.tm_mon = 11;
+    moment.tm_year = 1999 - 1900;
+    ASSERT_EQ(benchmark_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
+    EXPECT_STREQ(context->date, "23:59 31/12/1999");
+}
+
+TEST(ContextTest, CurrentTimestampHasTheFixedShape) {
+    Context context = make_context();
+    ASSERT_EQ(benchmark_fill_timestamp(context.get()), TB_STATUS_OK);
+    const std::string date = context->date;
+    ASSERT_EQ(date.size(), 16u) << date;
+    EXPECT_EQ(date[2], ':');
+    EXPECT_EQ(date[5], ' ');
+    EXPECT_EQ(date[8], '/');
+    EXPECT_EQ(date[11], '/');
+}
+
+} // namespace

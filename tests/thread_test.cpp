@@ -1,0 +1,56 @@
+// Threads and the engine's clock.
+#include "core/platform.h"
+#include "thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+void* add_one(void* argument) {
+    ++*static_cast<int*>(argument);
+    return argument;
+}
+
+TEST(ThreadTest, JoinWaitsForEveryThreadAndReleasesTheHandle) {
+    int counters[8] = {};
+    thread_handle_t* handles[8];
+    for (int i = 0; i < 8; ++i) {
+        handles[i] = thread_init(add_one, &counters[i]);
+        ASSERT_NE(handles[i], nullptr) << "errno " << errno;
+    }
+    for (thread_handle_t* handle : handles) {
+        thread_join(handle);
+    }
+    for (int counter : counters) {
+        EXPECT_EQ(counter, 1);
+    }
+}
+
+TEST(ThreadTest, ThreadThatEndedBeforeJoinIsStillJoined) {
+    int counter = 0;
+    thread_handle_t* handle = thread_init(add_one, &counter);
+    ASSERT_NE(handle, nullptr);
+    while (__atomic_load_n(&counter, __ATOMIC_ACQUIRE) == 0) {
+    }
+    thread_join(handle);
+    EXPECT_EQ(counter, 1);
+}
+
+TEST(ClockTest, SecondsAndFractionsAdd) {
+    EXPECT_EQ(clock_seconds(100, 250000000), 100.25);
+    EXPECT_EQ(clock_seconds(0, 1000), 0.000001);
+    EXPECT_EQ(clock_seconds(7, 0), 7.0);
+}
+
+TEST(ClockTest, ClockNeverRunsBackwards) {
+    double previous = thread_clock();
+    for (int i = 0; i < 100000; ++i) {
+        const double now = thread_clock();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+}
+
+} // namespace
