@@ -17,7 +17,13 @@ enum {
     /* An argument was refused or exceeds what was detected. */
     TB_STATUS_REFUSED = 2,
     /* A report file could not be opened, written or closed; errno tells why. */
-    TB_STATUS_FILE_ERROR = 3
+    TB_STATUS_FILE_ERROR = 3,
+    /* An engine thread, its argument block or the run's arrays could not be had: the benchmark
+     * stopped after joining the threads it had started; tb_get_run_failure tells which. */
+    TB_STATUS_THREAD_START_FAILED = 4,
+    /* A planned run needs more engine threads than tb_get_max_thread_count allows: nothing
+     * was run. */
+    TB_STATUS_TOO_MANY_THREADS = 5
 };
 
 /* The library's handle; callers hold only a pointer to it. */
@@ -45,11 +51,35 @@ int tb_set_optimization(tb_context_t* context, int optimization);
 int tb_set_comment(tb_context_t* context, const char* comment);
 int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
 
+/* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
+ * thread_number (from 1) of the thread that could not be had in a run of thread_count threads,
+ * and error, an errno value. After TB_STATUS_TOO_MANY_THREADS: thread_number 0, thread_count
+ * the refused count, error 0. All zero after a complete benchmark. */
+typedef struct tb_run_failure_t {
+    int thread_number;
+    int thread_count;
+    int error;
+} tb_run_failure_t;
+
+/* Plans the runs from the settings, runs them one after another and fills the record: every
+ * run's statistics, the build scores, the ratios and the system head; then sends 100 and
+ * "Done!" to the progress callback. 1 when a pointer is null (nothing written), 4 or 5 when the
+ * benchmark stopped early (see above), else 0. */
+int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
+/* 1 when a pointer is null; else 0 with the failure of the last benchmark copied out. */
+int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
+/* The most engine threads one run may use on this machine; 0 for a null context. */
+int tb_get_max_thread_count(const tb_context_t* context);
+
 /* Writes the text report (CR LF line ends) to path. 0 on success; 3 when the file cannot be
  * opened, written or closed, with errno telling why. */
 int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 int tb_result_print_html(tb_result_t result, const char* path);
+
+/* Decimals for printing a score, statistic or kernel speed with "%.*f": 0 above 100, 1 above
+ * 10, 2 above 1, else 3 (so also for zero, negative values and NaN). */
+int tb_score_precision(double value);
 
 #ifdef __cplusplus
 }

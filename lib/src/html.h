@@ -1,0 +1,11 @@
+// Markup helpers of the HTML report, open to the tests.
+#ifndef TB_HTML_H
+#define TB_HTML_H
+
+#include <cstdio>
+
+// Writes text with & < > " ' replaced by their character references, so any text shows as
+// typed. Returns a negative value when a write failed.
+int html_write_escaped(std::FILE* file, const char* text);
+
+#endif

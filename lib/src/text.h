@@ -1,0 +1,19 @@
+// Cell writers of the text report's tables. Each writes one piece of a row to an open file and
+// returns what the formatted write returns; only the divider ends its line.
+#ifndef TB_TEXT_H
+#define TB_TEXT_H
+
+#include <cstdio>
+
+// "+", 15 "-", then count times "+" and 13 "-", then "+" and CR LF.
+int print_table_divider(std::FILE* file, int count);
+// "| text|" with the text left-aligned in 14 characters.
+int print_str_first_cell(std::FILE* file, const char* text);
+// "text |" with the text right-aligned in 12 characters.
+int print_str_cell(std::FILE* file, const char* text);
+// "value |" right-aligned in 12 characters at the score precision of the value.
+int print_float_cell(std::FILE* file, double value);
+// "| number|" with the number left-aligned in 14 characters.
+int print_int_first_cell(std::FILE* file, int number);
+
+#endif
