@@ -120,6 +120,11 @@ std::vector<TableShape> table_shapes(const std::string& dom) {
 TEST(HtmlBrowser, RendersTablesAndShowsMarkupAsText) {
     const std::string chromium = find_chromium();
     if (chromium.empty()) {
+        // CI installs Chromium and sets TB_REQUIRE_BROWSER, so the check cannot vanish there.
+        const char* required = std::getenv("TB_REQUIRE_BROWSER");
+        if (required != nullptr && std::string(required) == "1") {
+            FAIL() << "no Chromium found, but TB_REQUIRE_BROWSER=1";
+        }
         GTEST_SKIP() << "no Chromium found: set TB_CHROMIUM or put chromium on PATH";
     }
     tb_result_t result = full_6();
