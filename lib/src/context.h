@@ -4,6 +4,9 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
+#include "thread.h"
+
+#include <stddef.h>
 #include <time.h>
 
 enum { TB_TASK_CAPACITY = 10 };
@@ -30,6 +33,12 @@ struct tb_context_t {
     tb_run_task_t* next_task;
     tb_run_task_t tasks[TB_TASK_CAPACITY];
     int task_count;
+    /* Internal: not part of the documented record. */
+    tb_run_failure_t run_failure;
+    int max_thread_count;
+    /* Seams for tests; calloc and thread_init by default. */
+    void* (*allocate_zeroed)(size_t count, size_t size);
+    thread_handle_t* (*start_thread)(thread_entry_t entry, void* argument);
 };
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */
@@ -39,5 +48,22 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
 int benchmark_fill_timestamp(tb_context_t* context);
 /* Replaces the context's date with the given broken-down time. */
 int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
+
+/* The engine threads one run may use with this much physical memory (0 when unknown). */
+int benchmark_max_thread_count_for(long long physical_bytes);
+
+/* Appends the plan of the context's settings to its queue; returns the number of tasks. */
+int benchmark_plan_runs(tb_context_t* context);
+
+/* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
+ * marks the slot valid with ratio 0. */
+void benchmark_compute_statistics(tb_run_result_t* run);
+/* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
+ * multiprocessor ratios and the optimized ratio. */
+void benchmark_score_builds(tb_result_t* result);
+
+/* The engine's progress handler for the first thread of a run; data is the context. Passes the
+ * user's callback a percentage of the whole benchmark and a message. */
+int benchmark_proxy_progress_callback(void* data, int current_kernel, int current_run);
 
 #endif

@@ -51,6 +51,15 @@ int get_core_count(void) {
     return count < 1 ? -1 : static_cast<int>(count);
 }
 
+long long get_physical_memory(void) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages < 1 || page_size < 1) {
+        return 0;
+    }
+    return static_cast<long long>(pages) * page_size;
+}
+
 char* cpu_name_from_brand(const char brand[48]) {
     const void* end = std::memchr(brand, '\0', 48);
     const size_t length = end == nullptr ? 48 : static_cast<const char*>(end) - brand;

@@ -5,6 +5,9 @@
 /* Logical processors currently online; -1 when the query fails. */
 int get_core_count(void);
 
+/* Bytes of physical memory; 0 when the query fails. */
+long long get_physical_memory(void);
+
 /* The processor's name as a new heap text that the caller releases, or null when memory cannot
  * be had. "No CPUID information" when the processor does not name itself. */
 char* get_cpu_name(void);
