@@ -147,7 +147,90 @@ void apply_settings(tb_context_t* context, const app_args_t* args) {
     tb_set_comment(context, args->comment);
 }
 
+const char SCORE_FORMAT[] = "%-14s - %-6.*f";
+
+void print_score(const char* name, double score) {
+    std::printf(SCORE_FORMAT, name, tb_score_precision(score), score);
+}
+
+// Says why a benchmark did not run to its end; false when it did.
+bool explain_stopped_benchmark(const tb_context_t* context, int status) {
+    tb_run_failure_t failure = {0, 0, 0};
+    tb_get_run_failure(context, &failure);
+    if (status == TB_STATUS_TOO_MANY_THREADS) {
+        std::fprintf(stderr,
+                     "%s: cannot run %i threads: this machine can run at most %i engine "
+                     "threads\n",
+                     PROGRAM_NAME, failure.thread_count, tb_get_max_thread_count(context));
+        return true;
+    }
+    if (status == TB_STATUS_THREAD_START_FAILED) {
+        // End the progress line so the message does not land in its middle.
+        std::printf("\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: cannot start thread %i of %i: %s\n", PROGRAM_NAME,
+                     failure.thread_number, failure.thread_count, std::strerror(failure.error));
+        return true;
+    }
+    return false;
+}
+
+// Installs the progress line, shows the parameters, runs the benchmark and shows the summary;
+// false when the benchmark stopped early.
+bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* result) {
+    tb_set_progress_callback(context, nullptr, app_callback);
+    app_print_run_parameters(*args, context);
+    const int status = tb_run_benchmark(context, result);
+    if (explain_stopped_benchmark(context, status)) {
+        return false;
+    }
+    std::printf("\n\n");
+    app_print_run_results(*result);
+    return true;
+}
+
 } // namespace
+
+int app_callback(void* data, int percent, const char* message) {
+    // Width of the previous line, carriage return included, so it can be blanked out.
+    static int previous_length = 0;
+    (void)data;
+    std::printf("\r%*c", previous_length, ' ');
+    previous_length = std::printf("\r[%3i%%] - %s", percent, message);
+    std::fflush(stdout);
+    return 0;
+}
+
+void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    const bool automatic = args.core_count == 0;
+    std::printf("Running parameters:\n");
+    std::printf("Report file: .................. %s\n", args.report_name);
+    std::printf("CPU: .......................... %s\n", info.cpu_name);
+    std::printf("Logical cores: ................ %i%s\n",
+                automatic ? info.logical_cores : args.core_count, automatic ? " (auto)" : "");
+    std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
+    std::printf("Execution mode: ............... %s\n",
+                TB_EXECUTION_MODE_NAMES[args.execution_mode]);
+}
+
+void app_print_run_results(tb_result_t result) {
+    const tb_optimization_result_t& block = result.optimizations[TB_NON_OPTIMIZED];
+    print_score("OVERALL RESULT", block.score);
+    std::printf("\n\n");
+    for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+        const tb_run_result_t& run = block.runs[run_type];
+        if (!run.valid) {
+            continue;
+        }
+        print_score(TB_RUN_TYPE_NAMES[run_type], run.score);
+        if (run_type != TB_RUN_SINGLE_CORE) {
+            std::printf(" (MP ratio x%.1f)", run.ratio);
+        }
+        std::printf("\n");
+    }
+}
 
 int app_main(int argc, char** argv) {
     app_args_t args;
@@ -164,6 +247,12 @@ int app_main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     apply_settings(context, &args);
+    tb_result_t result;
+    if (!run_on_console(context, &args, &result)) {
+        tb_cleanup(context);
+        return EXIT_FAILURE;
+    }
+    // The reports, from the same result record: HTML, then text.
     tb_cleanup(context);
     return 0;
 }

@@ -2,6 +2,8 @@
 #ifndef TAMREL_BENCHMARK_APP_H
 #define TAMREL_BENCHMARK_APP_H
 
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
 #include <cstddef>
 
 /* Settings read from the command line. The texts point into the argument vector or to static
@@ -24,6 +26,17 @@ int app_parse_args(app_args_t* args, int argc, char** argv);
 int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
                              std::size_t message_size);
 
+/* The console's progress callback: blanks the previous progress line and draws the new one in
+ * its place, without a newline. The data pointer is not used; returns 0. */
+int app_callback(void* data, int percent, const char* message);
+/* The running parameters block, from the settings (not the context) and the context's system
+ * information. */
+void app_print_run_parameters(app_args_t args, const tb_context_t* context);
+/* The summary of the Non optimized build: the overall result, then every present run. */
+void app_print_run_results(tb_result_t result);
+
+/* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad
+ * command line and 1 when the benchmark could not run (both explained on standard error). */
 int app_main(int argc, char** argv);
 
 #endif
