@@ -1,0 +1,199 @@
+// The real program from the command line: help, refused arguments, whole benchmarks and the
+// refusal of a thread count the machine cannot hold.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char USAGE_TEXT[] =
+    "Brellwin Tamrel Benchmark\n"
+    "Usage:\n"
+    "\t -o <file>    ..... .txt and .html reports file name      [default "
+    "tamrel_benchmark_report]\n"
+    "\t -c <comment> ..... comment added to the report\n"
+    "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
+    "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
+    "\t -w           ..... enable workstation mode               [default off]\n";
+
+const double QUICK_SECONDS = 30.0;
+const double BENCHMARK_SECONDS = 500.0;
+
+program_run_t run_with(const std::vector<std::string>& arguments, double timeout) {
+    return run_program(TB_PROGRAM_PATH, arguments, timeout);
+}
+
+std::string joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        text += "[" + argument + "]";
+    }
+    return text;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (begin < text.size()) {
+        lines.push_back(text.substr(begin));
+    }
+    return lines;
+}
+
+TEST(CliTest, HelpPrintsTheUsageTextAndRunsNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-h"}, {"--help"}, {"-w", "-h"}, {"-j", "3", "-c", "x", "--help"}};
+    for (const auto& arguments : cases) {
+        const program_run_t run = run_with(arguments, QUICK_SECONDS);
+        SCOPED_TRACE(joined(arguments));
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.out, USAGE_TEXT);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.files.empty());
+    }
+}
+
+struct refusal_case_t {
+    std::vector<std::string> arguments;
+    // What the error line must name.
+    std::string named;
+};
+
+TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
+    const std::vector<refusal_case_t> cases = {
+        {{"-x"}, "'-x'"},
+        {{"--verbose"}, "'--verbose'"},
+        {{"-"}, "'-'"},
+        {{"-j4"}, "'-j4'"},
+        {{"-wx"}, "'-wx'"},
+        {{"report"}, "'report'"},
+        {{"-x", "-h"}, "'-x'"},
+        {{"-o"}, "'-o'"},
+        {{"-j", "2", "-t"}, "'-t'"},
+        {{"-j"}, "'-j'"},
+        {{"-t", "-1"}, "'-1'"},
+        {{"-t", "inf"}, "'inf'"},
+        {{"-t", "nan"}, "'nan'"},
+        {{"-j", "99999999999"}, "'99999999999'"},
+    };
+    for (const refusal_case_t& c : cases) {
+        const program_run_t run = run_with(c.arguments, QUICK_SECONDS);
+        SCOPED_TRACE(joined(c.arguments));
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(run.out, "");
+        const size_t line_end = run.err.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << run.err;
+        const std::string error_line = run.err.substr(0, line_end);
+        EXPECT_EQ(error_line.rfind("tamrel_benchmark: ", 0), 0u) << error_line;
+        EXPECT_NE(error_line.find(c.named), std::string::npos) << error_line;
+        EXPECT_EQ(run.err.substr(line_end + 1), USAGE_TEXT);
+        EXPECT_TRUE(run.files.empty());
+    }
+}
+
+TEST(CliTest, ThreadCountBeyondTheMachineIsRefusedBeforeAnythingRuns) {
+    const program_run_t run = run_with({"-j", "100000"}, QUICK_SECONDS);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string prefix =
+        "tamrel_benchmark: cannot run 100000 threads: this machine can run at most ";
+    ASSERT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+    const std::string rest = run.err.substr(prefix.size());
+    const int most = std::atoi(rest.c_str());
+    EXPECT_GE(most, 1);
+    EXPECT_EQ(rest, std::to_string(most) + " engine threads\n");
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no progress may be shown";
+    EXPECT_EQ(run.out.find("OVERALL RESULT"), std::string::npos);
+    EXPECT_TRUE(run.files.empty());
+}
+
+// Checks the parameters block, the progress line and the summary of a finished benchmark;
+// returns the summary lines after OVERALL RESULT.
+std::vector<std::string> check_benchmark_output(const program_run_t& run, const char* mode,
+                                                size_t progress_calls) {
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const size_t progress_start = run.out.find('\r');
+    const size_t progress_end = run.out.find("\n\n", progress_start);
+    if (progress_start == std::string::npos || progress_end == std::string::npos) {
+        ADD_FAILURE() << run.out;
+        return {};
+    }
+    const std::vector<std::string> parameters = lines_of(run.out.substr(0, progress_start));
+    EXPECT_EQ(parameters.size(), 6u);
+    EXPECT_EQ(parameters[0], "Running parameters:");
+    EXPECT_EQ(parameters[1], "Report file: .................. tamrel_benchmark_report");
+    EXPECT_EQ(parameters[2].rfind("CPU: .......................... ", 0), 0u);
+    EXPECT_EQ(parameters[3], "Logical cores: ................ 2");
+    EXPECT_EQ(parameters[4], "Execution time per kernel: .... 0.0 second(s)");
+    EXPECT_EQ(parameters[5], std::string("Execution mode: ............... ") + mode);
+
+    const std::string progress = run.out.substr(progress_start, progress_end - progress_start);
+    EXPECT_EQ(count_of(progress, "\r["), progress_calls);
+    EXPECT_EQ(progress.substr(progress.rfind('\r')), "\r[100%] - Done!");
+
+    const std::vector<std::string> summary = lines_of(run.out.substr(progress_end + 2));
+    if (summary.size() < 3) {
+        ADD_FAILURE() << run.out;
+        return {};
+    }
+    EXPECT_EQ(summary[0].rfind("OVERALL RESULT - ", 0), 0u) << summary[0];
+    EXPECT_EQ(summary[1], "");
+    return std::vector<std::string>(summary.begin() + 2, summary.end());
+}
+
+TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
+    const program_run_t run = run_with({"-t", "0.01", "-j", "2"}, BENCHMARK_SECONDS);
+    const std::vector<std::string> runs = check_benchmark_output(run, "Manual", 72 + 1);
+    EXPECT_NE(run.out.find("\r[  1%] - Manual | Non optimized | Run 1/3 | Kernel 1/24 | "
+                           "Hydro fragment"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("OVERALL RESULT - 0.000 \n"), std::string::npos);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].rfind("Manual         - ", 0), 0u) << runs[0];
+    EXPECT_EQ(runs[0].substr(runs[0].size() - 16), " (MP ratio x0.0)");
+}
+
+// -t selects Manual mode, so a multi-run benchmark with a short time per kernel is a
+// Workstation one: -w after -t keeps the time.
+TEST(CliTest, WorkstationBenchmarkRunsEveryPlannedRun) {
+    const program_run_t run = run_with({"-t", "0.01", "-w", "-j", "2"}, BENCHMARK_SECONDS);
+    const std::vector<std::string> runs = check_benchmark_output(run, "Workstation", 6 * 72 + 1);
+    ASSERT_EQ(runs.size(), 4u) << run.out;
+    const char* names[] = {"Single core    - ", "Multi core     - ", "Quad core      - ",
+                           "Workstation    - "};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(runs[i].rfind(names[i], 0), 0u) << runs[i];
+    }
+    EXPECT_EQ(runs[0].find("MP ratio"), std::string::npos);
+    // Two threads: the Quad core slot shows the Multi core run.
+    EXPECT_EQ(runs[1].substr(14), runs[2].substr(14));
+    EXPECT_NE(run.out.find("Workstation | Optimized | Run 3/3 | Kernel 24/24 | "),
+              std::string::npos);
+}
+
+TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {
+    const program_run_t run = run_with({"-t", "0.01", "-j", "1", "-c"}, BENCHMARK_SECONDS);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\r[100%] - Done!\n\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Runs a program in a fresh temporary directory and collects what it did: standard output,
+// standard error, exit status and the files it left behind.
+#ifndef TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
+#define TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct program_run_t {
+    // The exit status, or 128 + the signal that ended the program.
+    int exit_status = -1;
+    bool timed_out = false;
+    double seconds = 0.0;
+    std::string out;
+    std::string err;
+    // Names of the entries the program left in its working directory.
+    std::vector<std::string> files;
+};
+
+namespace run_program_detail {
+
+inline double now_seconds() {
+    timespec moment{};
+    clock_gettime(CLOCK_MONOTONIC, &moment);
+    return static_cast<double>(moment.tv_sec) + static_cast<double>(moment.tv_nsec) / 1e9;
+}
+
+[[noreturn]] inline void exec_child(const char* path, const std::vector<std::string>& arguments,
+                                    const std::string& directory, int out_fd, int err_fd) {
+    if (chdir(directory.c_str()) != 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
+        dup2(err_fd, STDERR_FILENO) < 0) {
+        _exit(126);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(path, argv.data());
+    _exit(127);
+}
+
+// Reads both pipes until the program closes them or the deadline passes; false on timeout.
+inline bool drain(int out_fd, int err_fd, program_run_t* run, double deadline) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&run->out, &run->err};
+    int open_count = 2;
+    while (open_count > 0) {
+        const double left = deadline - now_seconds();
+        if (left <= 0.0) {
+            return false;
+        }
+        const int ready = poll(fds, 2, static_cast<int>(left * 1000.0) + 1);
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    return true;
+}
+
+inline std::vector<std::string> list_directory(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+} // namespace run_program_detail
+
+// Runs path with the arguments in a new temporary directory, which is removed afterwards. A
+// program still running after timeout_seconds is killed.
+inline program_run_t run_program(const char* path, const std::vector<std::string>& arguments,
+                                 double timeout_seconds) {
+    using namespace run_program_detail;
+    program_run_t run;
+    char directory_template[] = "/tmp/tb_cli_XXXXXX";
+    const char* made = mkdtemp(directory_template);
+    int out_pipe[2];
+    int err_pipe[2];
+    if (made == nullptr || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+        run.err = "cannot prepare the program run";
+        return run;
+    }
+    const std::string directory = made;
+    const double start = now_seconds();
+    const pid_t child = fork();
+    if (child < 0) {
+        run.err = "cannot start the program";
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+            close(fd);
+        }
+        std::filesystem::remove_all(directory);
+        return run;
+    }
+    if (child == 0) {
+        exec_child(path, arguments, directory, out_pipe[1], err_pipe[1]);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    run.timed_out = !drain(out_pipe[0], err_pipe[0], &run, start + timeout_seconds);
+    if (run.timed_out) {
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.seconds = now_seconds() - start;
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.files = list_directory(directory);
+    std::filesystem::remove_all(directory);
+    return run;
+}
+
+#endif
