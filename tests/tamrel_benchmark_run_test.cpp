@@ -567,7 +567,10 @@ TEST_P(AllocationFailureTest, StopsTheBenchmark) {
 
 INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
                          testing::Values(allocation_case_t{4, 1}, allocation_case_t{5, 1},
-                                         allocation_case_t{6, 1}, allocation_case_t{8, 3}));
+                                         allocation_case_t{6, 1}, allocation_case_t{8, 3}),
+                         [](const testing::TestParamInfo<allocation_case_t>& info) {
+                             return "FailingCall" + std::to_string(info.param.fail_at);
+                         });
 
 TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {
     context->start_thread = start_failing_at_k;
