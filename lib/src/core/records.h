@@ -1,0 +1,134 @@
+// The three records of one engine thread: the kernels' workspace, the loop parameters with their
+// counters, timings and checksums, and the run settings. Each thread allocates its own,
+// zero-filled.
+#ifndef TAMREL_BENCHMARK_CORE_RECORDS_H
+#define TAMREL_BENCHMARK_CORE_RECORDS_H
+
+static_assert(sizeof(long) == 8, "the engine's counters and indices are signed 64-bit");
+
+typedef int Boolean;
+
+// Every array the kernels read and write, the kernels' scalar constants (Xtra) and the pristine
+// copies that undo a kernel's changes between batches.
+struct Arrays {
+    double U[1001];
+    double V[1001];
+    double W[1001];
+    double X[1001];
+    double Y[1001];
+    double Z[1024];
+    double G[1001];
+    double Du1[101];
+    double Du2[101];
+    double Du3[101];
+    double Grd[1001];
+    double Dex[1001];
+    double Xi[1001];
+    double Ex[1001];
+    double Ex1[1001];
+    double Dex1[1001];
+    double Vx[1001];
+    double Xx[1001];
+    double Rx[1001];
+    double Rh[2048];
+    double Vsp[101];
+    double Vstp[101];
+    double Vxne[101];
+    double Vxnd[101];
+    double Ve3[101];
+    double Vlr[101];
+    double Vlin[101];
+    double B5[101];
+    double Plan[300];
+    double D[300];
+    double Sa[101];
+    double Sb[101];
+    double P[512][4];
+    double Px[101][25];
+    double Cx[101][25];
+    double Vy[25][101];
+    double Vh[7][101];
+    double Vf[7][101];
+    double Vg[7][101];
+    double Vs[7][101];
+    double Za[7][101];
+    double Zp[7][101];
+    double Zq[7][101];
+    double Zr[7][101];
+    double Zm[7][101];
+    double Zb[7][101];
+    double Zu[7][101];
+    double Zv[7][101];
+    double Zz[7][101];
+    double B[64][64];
+    double C[64][64];
+    double H[64][64];
+    double U1[2][101][5];
+    double U2[2][101][5];
+    double U3[2][101][5];
+    double Xtra[40];
+    long E[96];
+    long F[96];
+    long Ix[1001];
+    long Ir[1001];
+    long Zone[301];
+    double X0[1001];
+    double W0[1001];
+    double Px0[101][25];
+    double P0[512][4];
+    double H0[64][64];
+    double Rh0[2048];
+    double Vxne0[101];
+    double Zr0[7][101];
+    double Zu0[7][101];
+    double Zv0[7][101];
+    double Zz0[7][101];
+    double Za0[101][101];
+    double Stb50;
+    double Xx0;
+};
+
+// Loop parameters, counters, timings and checksums. Arrays [3][25] are indexed
+// [section][kernel]; column 0 belongs to the loop-overhead measurement.
+struct Parameters {
+    long Inner_loops;
+    long Outer_loops;
+    long Loop_mult;
+    double Flops_per_loop;
+    double Sumcheck[3][25];
+    long Accuracy[3][25];
+    double LoopTime[3][25];
+    double LoopSpeed[3][25];
+    double LoopFlos[3][25];
+    long Xflops[25];
+    long Xloops[3][25];
+    long Nspan[3][25];
+    double TimeStart;
+    double TimeEnd;
+    double Loopohead;
+    long Count;
+    long Count2;
+    long Pass;
+    long Extra_loops[3][25];
+    long K2;
+    long K3;
+    long M16;
+    long J5;
+    long Section;
+    long N16;
+    double Mastersum;
+    long M24;
+    double Secs;
+};
+
+struct RunParameters {
+    double RunSecs;
+    Boolean Reliability;
+    Boolean RunRel;
+    Boolean NsRes;
+    double Sumscomp[3][25];
+    int CompareFail;
+    int FailCount;
+};
+
+#endif

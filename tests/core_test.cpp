@@ -1,0 +1,465 @@
+// The kernel engine's deterministic parts in both builds: data initialisation, loop parameters,
+// progress, single kernels, bookkeeping and the 72 checksums.
+#include "core_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using SectionSums = std::array<std::array<double, 25>, 3>;
+
+const char* const kGoldenPath = TB_TEST_DATA_DIR "/core_checksums_o0.txt";
+
+// Prepares kernel `which` of `section` as the kernel runner does, with a fixed Loop_mult and
+// batch count and without the driver's calibration.
+void prepare(const EngineBuild& build, EngineRecords& records, long section, long which,
+             long loop_mult, long batches) {
+    records.as2->Section = section;
+    records.as2->Loop_mult = loop_mult;
+    records.as2->Extra_loops[section][which] = batches;
+    records.as2->Count2 = 0;
+    build.parameters(records.as1, records.as2, which, nullptr);
+}
+
+// Runs kernel `which` for `passes` repetitions per batch and `batches` batches.
+void run_single(const EngineBuild& build, EngineRecords& records, long section, long which,
+                long passes, long batches = 1) {
+    prepare(build, records, section, which, 1, batches);
+    records.as2->Outer_loops = passes;
+    build.run_kernel(records.as1, records.as2, records.as3, which);
+}
+
+// All 24 kernels of the given sections, in order, with Loop_mult 2 and two batches each.
+SectionSums run_sections(const EngineBuild& build, EngineRecords& records,
+                         const std::vector<long>& order) {
+    SectionSums sums{};
+    for (long section : order) {
+        records.as2->Section = section;
+        records.as2->Loop_mult = 2;
+        records.as2->Count2 = 0;
+        for (long k = 1; k <= 24; k++) {
+            records.as2->Extra_loops[section][k] = 2;
+        }
+        build.kernels(records.as1, records.as2, records.as3, nullptr);
+        std::copy(std::begin(records.as2->Sumcheck[section]),
+                  std::end(records.as2->Sumcheck[section]), sums[section].begin());
+    }
+    return sums;
+}
+
+double relative_difference(double a, double b) {
+    const double scale = std::max(std::fabs(a), std::fabs(b));
+    return scale == 0.0 ? 0.0 : std::fabs(a - b) / scale;
+}
+
+class EngineBuildTest : public ::testing::TestWithParam<const EngineBuild*> {
+  protected:
+    const EngineBuild& build() const { return *GetParam(); }
+    EngineRecords records;
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, EngineBuildTest,
+                         ::testing::Values(&unoptimized_build(), &optimized_build()),
+                         [](const ::testing::TestParamInfo<const EngineBuild*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+// ---- init and iqranf ----
+
+TEST(InitTest, FirstDrawsAfterAResetAreRoundedOperationByOperation) {
+    EngineRecords records;
+    unoptimized_build().parameters(records.as1, records.as2, 1, nullptr);
+    EXPECT_EQ(records.as1->Du1[0], 0.099987502600975);
+    EXPECT_EQ(records.as1->Du2[0], 0.0999876548118634);
+    EXPECT_EQ(records.as1->Du3[0], 0.09998750241307067);
+    EXPECT_EQ(records.as1->Vsp[0], 0.0999876546237271);
+    // Phase 5 restarts the sequence, so Xtra[1] is the first draw again.
+    EXPECT_EQ(records.as1->Xtra[1], records.as1->Du1[0]);
+}
+
+TEST_P(EngineBuildTest, IqranfGivesEachSectionItsOwnIndexList) {
+    const long expected[3][4] = {{3, 674, 435, 415}, {762, 265, 226, 2}, {490, 273, 798, 535}};
+    for (long section = 0; section < 3; section++) {
+        records.as2->Section = section;
+        build().iqranf(records.as1, records.as2);
+        for (long i = 0; i < 4; i++) {
+            EXPECT_EQ(records.as1->Ix[i], expected[section][i]) << "section " << section;
+        }
+        const long* ix = records.as1->Ix;
+        EXPECT_TRUE(std::all_of(ix, ix + 1001, [](long v) { return v >= 1 && v <= 1000; }));
+    }
+}
+
+TEST_P(EngineBuildTest, InitBuildsTheRampTheIndexCopyAndTheKernel24Marker) {
+    records.as2->Section = 2;
+    build().parameters(records.as1, records.as2, 24, nullptr);
+    const Arrays& a = *records.as1;
+    EXPECT_EQ(a.P[0][0], 1.0);
+    EXPECT_EQ(a.P[511][0], 256.5);
+    EXPECT_EQ(a.P[0][1], 257.0);
+    EXPECT_EQ(a.P[511][3], 1024.5);
+    EXPECT_EQ(a.P0[511][3], 1024.5);
+    EXPECT_EQ(a.Grd[0], 490.0);
+    EXPECT_EQ(a.E[95], 1);
+    EXPECT_EQ(a.F[0], 1);
+    EXPECT_EQ(a.Xtra[27], 0.001);
+    EXPECT_EQ(a.Xtra[26], 20.0);
+    EXPECT_EQ(a.D[0], 1.01980486428764);
+    EXPECT_EQ(a.X[13], -1.0e10);
+    EXPECT_EQ(a.X0[13], -1.0e10);
+    EXPECT_EQ(a.Stb50, a.Xtra[35]);
+    EXPECT_EQ(a.Xx0, a.Xx[0]);
+}
+
+TEST_P(EngineBuildTest, InitLeavesTheNeverWrittenElementsZero) {
+    build().parameters(records.as1, records.as2, 1, nullptr);
+    const Arrays& a = *records.as1;
+    EXPECT_TRUE(std::all_of(a.Z + 1001, a.Z + 1024, [](double v) { return v == 0.0; }));
+    EXPECT_EQ(a.Xtra[0], 0.0);
+    for (long i = 7; i < 101; i++) {
+        ASSERT_TRUE(std::all_of(a.Za0[i], a.Za0[i] + 101, [](double v) { return v == 0.0; }));
+    }
+}
+
+TEST_P(EngineBuildTest, ZonePatternFollowsN16) {
+    struct Case {
+        long section;
+        long n16;
+    };
+    for (const Case& c : {Case{0, 75}, Case{2, 15}}) {
+        EngineRecords fresh;
+        fresh.as2->Section = c.section;
+        build().parameters(fresh.as1, fresh.as2, 1, nullptr);
+        ASSERT_EQ(fresh.as2->N16, c.n16);
+        const Arrays& a = *fresh.as1;
+        const double rr = a.D[c.n16 - 1];
+        for (long m = 0; m < 4 * c.n16; m++) {
+            const long k = m % c.n16 + 1;
+            if (m != 2 * c.n16) {
+                EXPECT_EQ(a.Zone[m], 2 * k) << m;
+            }
+            EXPECT_NEAR(a.Plan[m], ((k + 1.0) / k) * rr, 1e-15) << m;
+        }
+        EXPECT_EQ(a.Zone[2 * c.n16], c.n16);
+        // Beyond the pattern Zone keeps its zeros and Plan its draws.
+        EXPECT_EQ(a.Zone[4 * c.n16], 0);
+    }
+}
+
+TEST_P(EngineBuildTest, InitIsReproducibleWhateverRanBefore) {
+    records.as2->Section = 1;
+    build().parameters(records.as1, records.as2, 16, nullptr);
+    auto first = std::make_unique<Arrays>(*records.as1);
+    const long k2 = records.as2->K2;
+
+    // Run other kernels of other sections in between, then prepare the same kernel again.
+    run_sections(build(), records, {0, 2});
+    records.as2->Section = 1;
+    build().parameters(records.as1, records.as2, 16, nullptr);
+
+    // What init never writes: Ir and the zone entries behind the section's pattern.
+    std::memcpy(first->Ir, records.as1->Ir, sizeof(first->Ir));
+    const long n16 = records.as2->N16;
+    std::copy(records.as1->Zone + 4 * n16, records.as1->Zone + 301, first->Zone + 4 * n16);
+    EXPECT_EQ(std::memcmp(first.get(), records.as1, sizeof(Arrays)), 0);
+    EXPECT_EQ(records.as2->K2, k2);
+}
+
+// ---- parameters and progress ----
+
+TEST_P(EngineBuildTest, ParametersTakeTheTableValuesOfTheSection) {
+    struct Case {
+        long section;
+        long which;
+        long loop_mult;
+        long inner;
+        long outer;
+        double flops;
+    };
+    const Case cases[] = {
+        {0, 1, 200, 1001, 1400, 5.0},
+        {0, 15, 200, 101, 200, 33.0},
+        {2, 18, 1600, 14, 3200, 44.0},
+        {1, 21, 400, 50, 400, 2.0},
+    };
+    const long n16[3] = {75, 40, 15};
+    for (const Case& c : cases) {
+        records.as2->Count = 99;
+        prepare(build(), records, c.section, c.which, c.loop_mult, 1);
+        EXPECT_EQ(records.as2->Inner_loops, c.inner) << c.which;
+        EXPECT_EQ(records.as2->Outer_loops, c.outer) << c.which;
+        EXPECT_EQ(records.as2->Flops_per_loop, c.flops) << c.which;
+        EXPECT_EQ(records.as2->N16, n16[c.section]) << c.which;
+        EXPECT_EQ(records.as2->Count, 0);
+    }
+}
+
+struct ProgressLog {
+    std::vector<std::pair<int, int>> calls;
+};
+
+int record_progress(void* data, int current_kernel, int current_run) {
+    static_cast<ProgressLog*>(data)->calls.emplace_back(current_kernel, current_run);
+    return 1;
+}
+
+TEST_P(EngineBuildTest, KernelsReportEachKernelOnceOnlyThroughACompleteHandler) {
+    ProgressLog log;
+    tb_core_progress_callback_handler_t handlers[] = {{&log, nullptr}, {&log, record_progress}};
+    records.as2->Section = 2;
+    records.as2->Loop_mult = 1;
+    for (long k = 1; k <= 24; k++) {
+        records.as2->Extra_loops[2][k] = 1;
+    }
+    build().kernels(records.as1, records.as2, records.as3, nullptr);
+    build().kernels(records.as1, records.as2, records.as3, &handlers[0]);
+    EXPECT_TRUE(log.calls.empty());
+    build().kernels(records.as1, records.as2, records.as3, &handlers[1]);
+    ASSERT_EQ(log.calls.size(), 24u);
+    for (int k = 1; k <= 24; k++) {
+        EXPECT_EQ(log.calls[k - 1], std::make_pair(k, 2));
+    }
+}
+
+// ---- single kernels ----
+
+TEST_P(EngineBuildTest, Kernel2WritesOnlyBehindTheFirstLevel) {
+    struct Case {
+        long section;
+        long first;
+        long last;
+    };
+    for (const Case& c : {Case{0, 102, 198}, Case{2, 16, 26}}) {
+        run_single(build(), records, c.section, 2, 1);
+        const Arrays& a = *records.as1;
+        for (long i = 0; i < 1001; i++) {
+            const bool written = a.X[i] != a.X0[i];
+            EXPECT_EQ(written, i >= c.first && i <= c.last) << "X[" << i << "]";
+        }
+    }
+}
+
+TEST_P(EngineBuildTest, Kernel8WritesOnlyPlaneOneColumnsOneAndTwo) {
+    prepare(build(), records, 2, 8, 1, 1);
+    auto before = std::make_unique<Arrays>(*records.as1);
+    records.as2->Outer_loops = 3;
+    build().run_kernel(records.as1, records.as2, records.as3, 8);
+    const long n = records.as2->Inner_loops;
+    const Arrays& a = *records.as1;
+    for (long p = 0; p < 2; p++) {
+        for (long r = 0; r < 101; r++) {
+            for (long c = 0; c < 5; c++) {
+                const bool expected = p == 1 && r >= 1 && r < n && (c == 1 || c == 2);
+                EXPECT_EQ(a.U1[p][r][c] != before->U1[p][r][c], expected);
+                EXPECT_EQ(a.U2[p][r][c] != before->U2[p][r][c], expected);
+                EXPECT_EQ(a.U3[p][r][c] != before->U3[p][r][c], expected);
+            }
+        }
+    }
+}
+
+TEST_P(EngineBuildTest, Kernel10MovesOnFromPassToPassUntilARestore) {
+    run_single(build(), records, 1, 10, 1);
+    const double one_pass = records.as2->Sumcheck[1][10];
+    run_single(build(), records, 1, 10, 2);
+    const double two_passes = records.as2->Sumcheck[1][10];
+    run_single(build(), records, 1, 10, 1, 2);
+    const double two_batches_of_one = records.as2->Sumcheck[1][10];
+    EXPECT_NE(one_pass, two_passes);
+    EXPECT_EQ(one_pass, two_batches_of_one);
+}
+
+TEST_P(EngineBuildTest, Kernel16CountsEveryZoneEntryAndThoseBeyondN) {
+    const long k3_per_pass[3] = {38, 20, 8};
+    const long passes = 3;
+    for (long section = 0; section < 3; section++) {
+        run_single(build(), records, section, 16, passes);
+        const long n = records.as2->Inner_loops;
+        EXPECT_EQ(records.as2->K2, n * passes) << section;
+        EXPECT_EQ(records.as2->K3, k3_per_pass[section] * passes) << section;
+        EXPECT_EQ(records.as2->J5, n);
+        EXPECT_EQ(records.as2->M16, 1);
+        EXPECT_EQ(records.as2->Sumcheck[section][16],
+                  (double)(n * passes + k3_per_pass[section] * passes + n + 1));
+        EXPECT_EQ(records.as2->LoopFlos[section][16],
+                  (double)(2 * n * passes + 10 * k3_per_pass[section] * passes));
+    }
+}
+
+TEST_P(EngineBuildTest, Kernel21AddsTheProductOnEveryPass) {
+    run_single(build(), records, 1, 21, 2);
+    const long n = records.as2->Inner_loops;
+    const Arrays& a = *records.as1;
+    for (long j = 0; j < 101; j++) {
+        for (long i = 0; i < 25; i++) {
+            double product = 0.0;
+            for (long k = 0; k < 25; k++) {
+                product += a.Vy[k][i] * a.Cx[j][k];
+            }
+            const double expected = j < n ? a.Px0[j][i] + 2.0 * product : a.Px0[j][i];
+            EXPECT_NEAR(a.Px[j][i], expected, 1e-14) << j << "," << i;
+        }
+    }
+}
+
+TEST_P(EngineBuildTest, Kernel24FindsTheMarkerInTheMiddle) {
+    for (long section = 0; section < 3; section++) {
+        run_single(build(), records, section, 24, 2);
+        EXPECT_EQ(records.as2->M24, records.as2->Inner_loops / 2);
+        EXPECT_EQ(records.as2->Sumcheck[section][24], (double)(records.as2->Inner_loops / 2));
+    }
+}
+
+// ---- endloop ----
+
+TEST_P(EngineBuildTest, EndloopRestoresBetweenBatchesAndFinishesAfterTheLast) {
+    prepare(build(), records, 1, 5, 1, 2);
+    Parameters* as2 = records.as2;
+    Arrays* as1 = records.as1;
+    as2->Outer_loops = 3;
+    as2->Sumcheck[1][5] = -1.0;
+    int bodies = 0;
+    int restores = 0;
+    int finishes = 0;
+    do {
+        bodies++;
+        as1->X[1] = 42.0; // a change that only a restore undoes
+        as2->K2 = 7;
+        build().endloop(as1, as2, records.as3, 5);
+        restores += as1->X[1] == as1->X0[1] ? 1 : 0;
+        if (as2->Sumcheck[1][5] != -1.0) {
+            finishes++;
+            as2->Sumcheck[1][5] = -1.0;
+        }
+    } while (as2->Count < as2->Outer_loops);
+    EXPECT_EQ(bodies, 6);
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(as2->Count, 3);
+    EXPECT_EQ(as2->Count2, 0);
+    EXPECT_EQ(as2->K2, 7); // cleared only by the restore, which came before the last body
+    const long n = as2->Inner_loops;
+    EXPECT_EQ(as2->LoopFlos[1][5], 2.0 * 2.0 * (double)((n - 1) * 3));
+}
+
+TEST_P(EngineBuildTest, EndloopForTheOverheadSlotDoesNoChecksumOrRestore) {
+    Parameters* as2 = records.as2;
+    as2->Extra_loops[0][0] = 1;
+    as2->Outer_loops = 4;
+    as2->Sumcheck[0][0] = 5.0;
+    as2->LoopFlos[0][0] = 5.0;
+    records.as1->Xx0 = 1.0;
+    records.as1->Xx[0] = 2.0;
+    as2->K2 = 3;
+    while (as2->Count < as2->Outer_loops) {
+        build().endloop(records.as1, as2, records.as3, 0);
+    }
+    EXPECT_EQ(as2->Sumcheck[0][0], 0.0);
+    EXPECT_EQ(as2->LoopFlos[0][0], 0.0);
+    EXPECT_EQ(as2->Count2, 0);
+    EXPECT_NE(as2->LoopTime[0][0], 0.0);
+    EXPECT_EQ(records.as1->Xx[0], 2.0);
+    EXPECT_EQ(as2->K2, 3);
+}
+
+TEST_P(EngineBuildTest, CountedOperationsFollowTheIterationCounts) {
+    const SectionSums sums = run_sections(build(), records, {0});
+    // Two batches of Loop_mult 2 times lpass repetitions.
+    EXPECT_EQ(records.as2->LoopFlos[0][4], 2 * 2.0 * (double)(600 * 28));
+    EXPECT_EQ(records.as2->LoopFlos[0][6], 2 * 2.0 * (double)(1984 * 6));
+    EXPECT_EQ(records.as2->LoopFlos[0][21], 2 * 2.0 * (double)(625 * 101 * 2));
+    // Kernel 16 counts the last batch only: 50 passes of 75 entries, 38 of them beyond n.
+    EXPECT_EQ(records.as2->LoopFlos[0][16], 2 * (2.0 * 3750 + 10.0 * 1900));
+    EXPECT_EQ(sums[0][16], 3750.0 + 1900.0 + 75.0 + 1.0);
+    EXPECT_EQ(sums[0][0], 0.0);
+}
+
+// ---- the 72 checksums ----
+
+TEST(ChecksumTest, UnoptimisedChecksumsDoNotDependOnWhatRanBefore) {
+    EngineRecords fresh;
+    EngineRecords reused;
+    const SectionSums forward = run_sections(unoptimized_build(), fresh, {0, 1, 2});
+    const SectionSums backward = run_sections(unoptimized_build(), reused, {2, 1, 0, 1});
+    EXPECT_EQ(std::memcmp(&forward, &backward, sizeof(forward)), 0);
+}
+
+bool read_golden(SectionSums* sums) {
+    FILE* file = std::fopen(kGoldenPath, "r");
+    if (file == nullptr) {
+        return false;
+    }
+    int read = 0;
+    long section = 0;
+    long kernel = 0;
+    double value = 0.0;
+    while (std::fscanf(file, "%ld %ld %lf", &section, &kernel, &value) == 3) {
+        (*sums)[section][kernel] = value;
+        read++;
+    }
+    std::fclose(file);
+    return read == 72;
+}
+
+TEST(ChecksumTest, UnoptimisedChecksumsMatchTheGoldenFile) {
+    SectionSums golden{};
+    ASSERT_TRUE(read_golden(&golden)) << kGoldenPath;
+    EngineRecords records;
+    const SectionSums sums = run_sections(unoptimized_build(), records, {0, 1, 2});
+    for (long section = 0; section < 3; section++) {
+        for (long k = 1; k <= 24; k++) {
+            EXPECT_LE(relative_difference(sums[section][k], golden[section][k]), 1e-13)
+                << "section " << section << " kernel " << k << ": " << sums[section][k]
+                << " against " << golden[section][k];
+        }
+    }
+}
+
+TEST(ChecksumTest, OptimisedChecksumsAgreeWithinContraction) {
+    EngineRecords unoptimised;
+    EngineRecords optimised;
+    const SectionSums reference = run_sections(unoptimized_build(), unoptimised, {0, 1, 2});
+    const SectionSums contracted = run_sections(optimized_build(), optimised, {0, 1, 2});
+    double largest = 0.0;
+    for (long k = 1; k <= 24; k++) {
+        double kernel_largest = 0.0;
+        for (long section = 0; section < 3; section++) {
+            kernel_largest = std::max(
+                kernel_largest, relative_difference(reference[section][k], contracted[section][k]));
+        }
+        std::printf("kernel %2ld: largest relative difference %.3g\n", k, kernel_largest);
+        // Kernel 12 subtracts neighbouring draws that agree in their first five digits, so the
+        // generator's last-bit differences reach its checksum magnified.
+        const double tolerance = k == 12 ? 1e-6 : 1e-10;
+        EXPECT_LE(kernel_largest, tolerance) << "kernel " << k;
+        largest = std::max(largest, kernel_largest);
+    }
+    std::printf("all kernels: largest relative difference %.3g\n", largest);
+}
+
+// Writes the golden file from the unoptimised build; run on purpose with
+// --gtest_also_run_disabled_tests --gtest_filter=ChecksumTest.DISABLED_WriteGoldenFile.
+TEST(ChecksumTest, DISABLED_WriteGoldenFile) {
+    EngineRecords records;
+    const SectionSums sums = run_sections(unoptimized_build(), records, {0, 1, 2});
+    FILE* file = std::fopen(kGoldenPath, "w");
+    ASSERT_NE(file, nullptr);
+    for (long section = 0; section < 3; section++) {
+        for (long k = 1; k <= 24; k++) {
+            std::fprintf(file, "%ld %ld %.17g\n", section, k, sums[section][k]);
+        }
+    }
+    std::fclose(file);
+}
+
+} // namespace
