@@ -538,12 +538,10 @@ void finish_measurement(Arrays* as1, Parameters* as2, long which) {
     as2->LoopSpeed[S][which] = (as2->LoopFlos[S][which] / Scale) / as2->LoopTime[S][which];
 }
 
-long endloop(Arrays* as1, Parameters* as2, RunParameters* as3, long which) {
-    (void)as3;
-    as2->Count = as2->Count + 1;
-    if (as2->Count < as2->Outer_loops) {
-        return 0;
-    }
+// A completed batch: finishes the kernel's measurement after its last batch, else restores the
+// data for the next one. Kept out of endloop so that the per-repetition part stays a counter
+// update and a comparison that the optimised build inlines into every pass loop.
+void end_batch(Arrays* as1, Parameters* as2, long which) {
     as2->Count2 = as2->Count2 + 1;
     const bool getend = as2->Count2 == as2->Extra_loops[as2->Section][which];
     if (getend) {
@@ -556,6 +554,15 @@ long endloop(Arrays* as1, Parameters* as2, RunParameters* as3, long which) {
         as1->Xtra[35] = as1->Stb50;
         as1->Xx[0] = as1->Xx0;
     }
+}
+
+long endloop(Arrays* as1, Parameters* as2, RunParameters* as3, long which) {
+    (void)as3;
+    as2->Count = as2->Count + 1;
+    if (as2->Count < as2->Outer_loops) {
+        return 0;
+    }
+    end_batch(as1, as2, which);
     return 0;
 }
 
