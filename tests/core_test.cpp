@@ -296,6 +296,25 @@ TEST_P(EngineBuildTest, Kernel16CountsEveryZoneEntryAndThoseBeyondN) {
     }
 }
 
+TEST_P(EngineBuildTest, Kernel16MovesToTheNextBlockAndWrapsAfterZone0Blocks) {
+    prepare(build(), records, 2, 16, 1, 1);
+    records.as2->Outer_loops = 1;
+    Arrays* a = records.as1;
+    const long n = records.as2->Inner_loops;
+    // The first entry of blocks 1 and 2: J5 = 2 with a negative tmp, and a positive z.
+    a->Plan[1] = -1.0;
+    for (long j2 : {1L, 2 * n + 1}) {
+        a->Zone[j2 + 1] = 2;
+        a->Zone[j2] = 1;
+    }
+    a->Zone[0] = 2;
+    build().run_kernel(a, records.as2, records.as3, 16);
+    EXPECT_EQ(records.as2->K2, 2);
+    EXPECT_EQ(records.as2->K3, 0);
+    EXPECT_EQ(records.as2->M16, 1);
+    EXPECT_EQ(records.as2->J5, 2);
+}
+
 TEST_P(EngineBuildTest, Kernel21AddsTheProductOnEveryPass) {
     run_single(build(), records, 1, 21, 2);
     const long n = records.as2->Inner_loops;
