@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 const char* G_HELP_TEXT =
     "Brellwin Tamrel Benchmark\n"
@@ -189,6 +192,68 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
     return true;
 }
 
+const char HTML_SUFFIX[] = ".html";
+const char TEXT_SUFFIX[] = ".txt";
+
+struct report_paths_t {
+    std::string html;
+    std::string text;
+};
+
+report_paths_t report_paths(const char* base_name) {
+    return {std::string(base_name) + HTML_SUFFIX, std::string(base_name) + TEXT_SUFFIX};
+}
+
+void print_report_error(const std::string& path, int error) {
+    std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", PROGRAM_NAME, path.c_str(),
+                 std::strerror(error));
+}
+
+// Whether a report can be created at path, tried by creating it: a file that did not exist is
+// removed again, an existing one is opened for appending and left as it was. Sets errno when not.
+bool report_is_writable(const std::string& path) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file >= 0) {
+        close(file);
+        unlink(path.c_str());
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    file = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    close(file);
+    return true;
+}
+
+// Checked before the benchmark, so a report location that cannot be written costs no run.
+bool reports_are_writable(const report_paths_t& paths) {
+    for (const std::string* path : {&paths.html, &paths.text}) {
+        if (!report_is_writable(*path)) {
+            print_report_error(*path, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes both reports, the second also when the first fails; false when either failed.
+bool write_reports(const tb_result_t& result, const report_paths_t& paths) {
+    bool written = true;
+    if (tb_result_print_html(result, paths.html.c_str()) != TB_STATUS_OK) {
+        print_report_error(paths.html, errno);
+        written = false;
+    }
+    if (tb_result_print_text(result, paths.text.c_str()) != TB_STATUS_OK) {
+        print_report_error(paths.text, errno);
+        written = false;
+    }
+    return written;
+}
+
 } // namespace
 
 int app_callback(void* data, int percent, const char* message) {
@@ -246,13 +311,15 @@ int app_main(int argc, char** argv) {
         print_error("cannot create the benchmark context: out of memory");
         return EXIT_FAILURE;
     }
-    apply_settings(context, &args);
-    tb_result_t result;
-    if (!run_on_console(context, &args, &result)) {
+    const report_paths_t paths = report_paths(args.report_name);
+    if (!reports_are_writable(paths)) {
         tb_cleanup(context);
         return EXIT_FAILURE;
     }
-    // The reports, from the same result record: HTML, then text.
+    apply_settings(context, &args);
+    tb_result_t result;
+    const bool finished = run_on_console(context, &args, &result);
+    const bool written = finished && write_reports(result, paths);
     tb_cleanup(context);
-    return 0;
+    return written ? 0 : EXIT_FAILURE;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,8 +25,9 @@ const char USAGE_TEXT[] =
 const double QUICK_SECONDS = 30.0;
 const double BENCHMARK_SECONDS = 500.0;
 
-program_run_t run_with(const std::vector<std::string>& arguments, double timeout) {
-    return run_program(TB_PROGRAM_PATH, arguments, timeout);
+program_run_t run_with(const std::vector<std::string>& arguments, double timeout,
+                       const run_options_t& options = {}) {
+    return run_program(TB_PROGRAM_PATH, arguments, timeout, options);
 }
 
 std::string joined(const std::vector<std::string>& arguments) {
@@ -169,6 +172,17 @@ TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].rfind("Manual         - ", 0), 0u) << runs[0];
     EXPECT_EQ(runs[0].substr(runs[0].size() - 16), " (MP ratio x0.0)");
+
+    // Both reports, from the same record the summary showed.
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report.html"), 1u);
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report.txt"), 1u);
+    const std::string& html = run.contents.at("tamrel_benchmark_report.html");
+    const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
+    EXPECT_EQ(html.substr(html.size() - 7), "</html>");
+    EXPECT_EQ(text.rfind("Tamrel Benchmark report\r\n", 0), 0u);
+    const std::string manual_score = runs[0].substr(17, runs[0].find(' ', 17) - 17);
+    EXPECT_NE(text.find("\r\nManual             - " + manual_score), std::string::npos)
+        << manual_score;
 }
 
 // -t selects Manual mode, so a multi-run benchmark with a short time per kernel is a
@@ -194,6 +208,53 @@ TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("\r[100%] - Done!\n\n"), std::string::npos);
+}
+
+TEST(CliTest, ReportNamedIntoAMissingFolderFailsBeforeTheBenchmark) {
+    const program_run_t run = run_with({"-o", "missing/run", "-t", "0.01"}, QUICK_SECONDS);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "tamrel_benchmark: cannot write the report 'missing/run.html': No such file or "
+              "directory\n");
+    EXPECT_EQ(run.out, "") << "nothing may run";
+    EXPECT_TRUE(run.files.empty());
+}
+
+TEST(CliTest, ReportNamedIntoAReadOnlyFolderFailsBeforeTheBenchmark) {
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        mkdir((directory + "/locked").c_str(), 0555);
+    };
+    if (geteuid() == 0) {
+        // Root writes into any folder, so the program runs as an unprivileged user instead.
+        options.user_id = 65534;
+    }
+    const program_run_t run = run_with({"-o", "locked/run", "-t", "0.01"}, QUICK_SECONDS, options);
+    if (run.exit_status == 125 || run.exit_status == 126 || run.exit_status == 127) {
+        GTEST_SKIP() << "the program cannot be started as an unprivileged user here";
+    }
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "tamrel_benchmark: cannot write the report 'locked/run.html': Permission denied\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.files, std::vector<std::string>{"locked"});
+}
+
+TEST(CliTest, ReportThatCannotBeWrittenAtTheEndFailsAndTheOtherIsStillWritten) {
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        // Opens like any file, but every write fails as on a full disk.
+        symlink("/dev/full", (directory + "/run.html").c_str());
+    };
+    const program_run_t run =
+        run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': No space left on "
+                       "device\n");
+    EXPECT_NE(run.out.find("OVERALL RESULT - "), std::string::npos) << "the summary comes first";
+    ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    const std::string& text = run.contents.at("run.txt");
+    EXPECT_EQ(text.substr(text.size() - 3), "+\r\n");
 }
 
 } // namespace

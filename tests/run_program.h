@@ -9,8 +9,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <map>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +30,15 @@ struct program_run_t {
     std::string err;
     // Names of the entries the program left in its working directory.
     std::vector<std::string> files;
+    // Contents of the regular files among them.
+    std::map<std::string, std::string> contents;
+};
+
+struct run_options_t {
+    // Called with the working directory before the program starts.
+    std::function<void(const std::string& directory)> prepare;
+    // When not negative, the program runs as this user and group (the caller must be root).
+    int user_id = -1;
 };
 
 namespace run_program_detail {
@@ -35,7 +50,12 @@ inline double now_seconds() {
 }
 
 [[noreturn]] inline void exec_child(const char* path, const std::vector<std::string>& arguments,
-                                    const std::string& directory, int out_fd, int err_fd) {
+                                    const std::string& directory, int out_fd, int err_fd,
+                                    int user_id) {
+    if (user_id >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user_id)) != 0 ||
+                         setuid(static_cast<uid_t>(user_id)) != 0)) {
+        _exit(125);
+    }
     if (chdir(directory.c_str()) != 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
         dup2(err_fd, STDERR_FILENO) < 0) {
         _exit(126);
@@ -81,12 +101,17 @@ inline bool drain(int out_fd, int err_fd, program_run_t* run, double deadline) {
     return true;
 }
 
-inline std::vector<std::string> list_directory(const std::string& directory) {
-    std::vector<std::string> names;
+inline void collect_files(const std::string& directory, program_run_t* run) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        run->files.push_back(name);
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::ostringstream content;
+            content << file.rdbuf();
+            run->contents[name] = content.str();
+        }
     }
-    return names;
 }
 
 } // namespace run_program_detail
@@ -94,7 +119,7 @@ inline std::vector<std::string> list_directory(const std::string& directory) {
 // Runs path with the arguments in a new temporary directory, which is removed afterwards. A
 // program still running after timeout_seconds is killed.
 inline program_run_t run_program(const char* path, const std::vector<std::string>& arguments,
-                                 double timeout_seconds) {
+                                 double timeout_seconds, const run_options_t& options = {}) {
     using namespace run_program_detail;
     program_run_t run;
     char directory_template[] = "/tmp/tb_cli_XXXXXX";
@@ -106,6 +131,12 @@ inline program_run_t run_program(const char* path, const std::vector<std::string
         return run;
     }
     const std::string directory = made;
+    if (options.user_id >= 0) {
+        chmod(directory.c_str(), 0755);
+    }
+    if (options.prepare) {
+        options.prepare(directory);
+    }
     const double start = now_seconds();
     const pid_t child = fork();
     if (child < 0) {
@@ -117,7 +148,7 @@ inline program_run_t run_program(const char* path, const std::vector<std::string
         return run;
     }
     if (child == 0) {
-        exec_child(path, arguments, directory, out_pipe[1], err_pipe[1]);
+        exec_child(path, arguments, directory, out_pipe[1], err_pipe[1], options.user_id);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -131,7 +162,7 @@ inline program_run_t run_program(const char* path, const std::vector<std::string
     close(out_pipe[0]);
     close(err_pipe[0]);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.files = list_directory(directory);
+    collect_files(directory, &run);
     std::filesystem::remove_all(directory);
     return run;
 }
