@@ -28,14 +28,19 @@ TEST(ThreadTest, JoinWaitsForEveryThreadAndReleasesTheHandle) {
     }
 }
 
+void* raise_flag(void* argument) {
+    __atomic_store_n(static_cast<int*>(argument), 1, __ATOMIC_RELEASE);
+    return argument;
+}
+
 TEST(ThreadTest, ThreadThatEndedBeforeJoinIsStillJoined) {
-    int counter = 0;
-    thread_handle_t* handle = thread_init(add_one, &counter);
+    int flag = 0;
+    thread_handle_t* handle = thread_init(raise_flag, &flag);
     ASSERT_NE(handle, nullptr);
-    while (__atomic_load_n(&counter, __ATOMIC_ACQUIRE) == 0) {
+    while (__atomic_load_n(&flag, __ATOMIC_ACQUIRE) == 0) {
     }
     thread_join(handle);
-    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(flag, 1);
 }
 
 TEST(ClockTest, SecondsAndFractionsAdd) {
