@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -170,6 +174,40 @@ TEST(DriverGuardTest, OverheadMeasurementStaysSoundWhateverTheCompilerMadeOfTheL
         std::printf("%s: %ld bookkeeping calls in the last round, %.3g s per call\n", build->name,
                     records.as2->Outer_loops, records.as2->Loopohead);
     }
+}
+
+// A thread descheduled during an early, short overhead round: the round ends the measurement by
+// its length, but the interruption must not be charged to the calls.
+void sleep_through_signal(int) {
+    const timespec pause = {0, 300000000};
+    nanosleep(&pause, nullptr);
+}
+
+void* measure_optimised_overhead(void* records) {
+    EngineRecords* engine = static_cast<EngineRecords*>(records);
+    optimized_build().measure_overhead(engine->as1, engine->as2, engine->as3);
+    return nullptr;
+}
+
+TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
+    struct sigaction action = {};
+    struct sigaction previous = {};
+    action.sa_handler = sleep_through_signal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    EngineRecords records;
+    records.as3->RunSecs = 0.5;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, measure_optimised_overhead, &records), 0);
+    // About a millisecond in, the rounds hold around a million calls: a 0.3 s interruption then
+    // reads as a few hundred nanoseconds per call, against about one for the real calls.
+    const timespec wait = {0, 1000000};
+    nanosleep(&wait, nullptr);
+    pthread_kill(thread, SIGUSR1);
+    pthread_join(thread, nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_LT(records.as2->Loopohead, 1e-8)
+        << records.as2->Outer_loops << " calls in the last round";
 }
 
 } // namespace

@@ -1246,20 +1246,31 @@ long batch_count(double estimate, long outer_loops) {
     return (long)estimate + 1;
 }
 
+// Seconds of Outer_loops bare bookkeeping calls.
+double overhead_round(Arrays* as1, Parameters* as2, RunParameters* as3) {
+    as2->Secs = thread_clock();
+    as2->Count = 0;
+    as2->Count2 = 0;
+    while (as2->Count < as2->Outer_loops) {
+        endloop(as1, as2, as3, 0);
+    }
+    return thread_clock() - as2->Secs;
+}
+
+// Extra timings of the final round. The rounds end at the first one longer than 0.2 s; when the
+// thread was descheduled during a short early round, that round's length is the interruption, not
+// the calls, and a per-call cost inflated a thousandfold would be subtracted from every kernel
+// (driving calibration into endless doubling). The fastest of these timings is the calls' cost.
+const int OVERHEAD_REPEATS = 2;
+
 void measure_overhead(Arrays* as1, Parameters* as2, RunParameters* as3) {
     as2->Pass = -20;
     as2->Extra_loops[0][0] = 1;
     as2->Outer_loops = 1000;
     as2->Section = 0;
     do {
-        as2->Secs = thread_clock();
-        as2->Count = 0;
-        as2->Count2 = 0;
         as2->Pass = as2->Pass + 1;
-        while (as2->Count < as2->Outer_loops) {
-            endloop(as1, as2, as3, 0);
-        }
-        as2->Loopohead = thread_clock() - as2->Secs;
+        as2->Loopohead = overhead_round(as1, as2, as3);
         if (as2->Loopohead > 0.2) {
             as2->Pass = 0;
         }
@@ -1268,6 +1279,12 @@ void measure_overhead(Arrays* as1, Parameters* as2, RunParameters* as3) {
             as2->Outer_loops = grown_outer_loops(as2->Outer_loops, factor);
         }
     } while (as2->Pass < 0);
+    for (int repeat = 0; repeat < OVERHEAD_REPEATS; repeat++) {
+        const double seconds = overhead_round(as1, as2, as3);
+        if (seconds < as2->Loopohead) {
+            as2->Loopohead = seconds;
+        }
+    }
     as2->Loopohead = per_call_overhead(as2->Loopohead, as2->Outer_loops);
 }
 
