@@ -225,11 +225,24 @@ TEST(CliTest, ReportNamedIntoAReadOnlyFolderFailsBeforeTheBenchmark) {
     options.prepare = [](const std::string& directory) {
         mkdir((directory + "/locked").c_str(), 0555);
     };
+    std::string program = TB_PROGRAM_PATH;
+    std::string program_folder;
     if (geteuid() == 0) {
-        // Root writes into any folder, so the program runs as an unprivileged user instead.
+        // Root writes into any folder, so the program runs as an unprivileged user instead, from
+        // a copy that user can reach whatever the folders above the build allow.
         options.user_id = 65534;
+        char folder_template[] = "/tmp/tb_cli_program_XXXXXX";
+        ASSERT_NE(mkdtemp(folder_template), nullptr);
+        program_folder = folder_template;
+        chmod(program_folder.c_str(), 0755);
+        program = program_folder + "/tamrel_benchmark";
+        std::filesystem::copy_file(TB_PROGRAM_PATH, program);
     }
-    const program_run_t run = run_with({"-o", "locked/run", "-t", "0.01"}, QUICK_SECONDS, options);
+    const program_run_t run =
+        run_program(program.c_str(), {"-o", "locked/run", "-t", "0.01"}, QUICK_SECONDS, options);
+    if (!program_folder.empty()) {
+        std::filesystem::remove_all(program_folder);
+    }
     if (run.exit_status == 125 || run.exit_status == 126 || run.exit_status == 127) {
         GTEST_SKIP() << "the program cannot be started as an unprivileged user here";
     }
