@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -155,6 +156,11 @@ struct GoldenCase {
     const char* name;
     tb_result_t (*make)();
 };
+
+// Test listings show the case name, not the raw bytes of the case.
+inline void PrintTo(const GoldenCase& golden_case, std::ostream* out) {
+    *out << golden_case.name;
+}
 
 inline const GoldenCase GOLDEN_CASES[] = {
     {"full_1", full_1},

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace report_fixture;
@@ -37,6 +38,10 @@ struct Writer {
     const char* name;
     int (*write)(tb_result_t, const char*);
 };
+
+void PrintTo(const Writer& writer, std::ostream* out) {
+    *out << writer.name;
+}
 
 const Writer WRITERS[] = {{"text", tb_result_print_text}, {"html", tb_result_print_html}};
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ struct plan_case_t {
     int optimization;
     std::vector<tb_run_task_t> tasks;
 };
+
+// Test names carry the case name; the raw bytes of the case say nothing.
+void PrintTo(const plan_case_t& plan_case, std::ostream* out) {
+    *out << plan_case.name;
+}
 
 const int NO = TB_NON_OPTIMIZED;
 const int OPT = TB_OPTIMIZED;
@@ -392,6 +398,10 @@ struct relay_case_t {
     const char* message;
 };
 
+void PrintTo(const relay_case_t& relay_case, std::ostream* out) {
+    *out << relay_case.name;
+}
+
 const relay_case_t RELAY_CASES[] = {
     {"FirstMessageOfFull", TB_MODE_FULL, 8, 0, 1, 0, 0,
      "Single core | Non optimized | Run 1/3 | Kernel 1/24 | Hydro fragment"},
@@ -547,6 +557,10 @@ struct allocation_case_t {
     int fail_at;
     int thread_number;
 };
+
+void PrintTo(const allocation_case_t& allocation_case, std::ostream* out) {
+    *out << "allocation " << allocation_case.fail_at << " fails";
+}
 
 class AllocationFailureTest : public FailureTest,
                               public testing::WithParamInterface<allocation_case_t> {};
