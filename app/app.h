@@ -36,7 +36,8 @@ void app_print_run_parameters(app_args_t args, const tb_context_t* context);
 void app_print_run_results(tb_result_t result);
 
 /* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad
- * command line and 1 when the benchmark could not run (both explained on standard error). */
+ * command line; 1 when the benchmark could not run or a report could not be written (each
+ * explained on standard error). */
 int app_main(int argc, char** argv);
 
 #endif
