@@ -17,15 +17,6 @@ const char NO_CPUID_TEXT[] = "No CPUID information";
 const unsigned BRAND_FIRST_LEAF = 0x80000002u;
 const unsigned BRAND_LAST_LEAF = 0x80000004u;
 
-char* copy_text(const char* text, size_t length) {
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // Fills the 48 brand bytes; false when the processor has no brand leaves.
 bool read_brand(char brand[48]) {
 #if TB_HAVE_CPUID
@@ -61,18 +52,14 @@ long long get_physical_memory(void) {
 }
 
 char* cpu_name_from_brand(const char brand[48]) {
-    const void* end = std::memchr(brand, '\0', 48);
-    const size_t length = end == nullptr ? 48 : static_cast<const char*>(end) - brand;
-    if (length == 0) {
-        return copy_text(NO_CPUID_TEXT, sizeof NO_CPUID_TEXT - 1);
-    }
-    return copy_text(brand, length);
+    // A brand that fills all 48 bytes has no terminator of its own.
+    return brand[0] == '\0' ? strdup(NO_CPUID_TEXT) : strndup(brand, 48);
 }
 
 char* get_cpu_name(void) {
     char brand[48];
     if (!read_brand(brand)) {
-        return copy_text(NO_CPUID_TEXT, sizeof NO_CPUID_TEXT - 1);
+        return strdup(NO_CPUID_TEXT);
     }
     return cpu_name_from_brand(brand);
 }

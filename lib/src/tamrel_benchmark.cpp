@@ -17,15 +17,6 @@ namespace {
 const double DEFAULT_EXECUTION_TIME = 0.5;
 const size_t TIMESTAMP_BUFFER_SIZE = 256;
 
-char* copy_text(const char* text) {
-    const size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(size));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, size);
-    }
-    return copy;
-}
-
 bool is_leading_blank(char c) {
     return c == '\n' || c == '\t' || c == ' ';
 }
@@ -39,7 +30,7 @@ const char* skip_leading_blanks(const char* text) {
 
 // Replaces an owned text with a copy of another; the old text stays when memory is short.
 int replace_text(char** owned, const char* text) {
-    char* copy = copy_text(text);
+    char* copy = strdup(text);
     if (copy == nullptr) {
         return TB_STATUS_REFUSED;
     }
@@ -59,12 +50,12 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->optimization = TB_NON_OPTIMIZED;
     context->execution_time = DEFAULT_EXECUTION_TIME;
     context->execution_mode = TB_MODE_FULL;
-    context->cpu_name = copy_text(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
+    context->cpu_name = strdup(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
     std::free(cpu_name);
     context->logical_cores = logical_cores;
     tb_set_core_count_limit(context, 0);
-    context->comment = copy_text("");
-    context->date = copy_text("");
+    context->comment = strdup("");
+    context->date = strdup("");
     context->task_count = 0;
     context->next_task = context->tasks;
     context->max_thread_count = benchmark_max_thread_count_for(get_physical_memory());
