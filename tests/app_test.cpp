@@ -1,5 +1,6 @@
 // The command-line parser: settings, refusals and help requests.
 #include "app.h"
+#include "usage_text.h"
 
 #include "brellwin/tamrel_benchmark/types.h"
 
@@ -143,15 +144,7 @@ TEST(AppParseDeathTest, HelpPrintsTheUsageTextAndEnds) {
 }
 
 TEST(AppParseTest, UsageTextIsExact) {
-    EXPECT_STREQ(G_HELP_TEXT,
-                 "Brellwin Tamrel Benchmark\n"
-                 "Usage:\n"
-                 "\t -o <file>    ..... .txt and .html reports file name      [default "
-                 "tamrel_benchmark_report]\n"
-                 "\t -c <comment> ..... comment added to the report\n"
-                 "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
-                 "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
-                 "\t -w           ..... enable workstation mode               [default off]\n");
+    EXPECT_STREQ(G_HELP_TEXT, EXPECTED_USAGE_TEXT);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real program from the command line: help, refused arguments, whole benchmarks and the
 // refusal of a thread count the machine cannot hold.
 #include "run_program.h"
+#include "usage_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@
 
 namespace {
 
-const char USAGE_TEXT[] =
-    "Brellwin Tamrel Benchmark\n"
-    "Usage:\n"
-    "\t -o <file>    ..... .txt and .html reports file name      [default "
-    "tamrel_benchmark_report]\n"
-    "\t -c <comment> ..... comment added to the report\n"
-    "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
-    "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
-    "\t -w           ..... enable workstation mode               [default off]\n";
+const char* const USAGE_TEXT = EXPECTED_USAGE_TEXT;
 
 const double QUICK_SECONDS = 30.0;
 const double BENCHMARK_SECONDS = 500.0;
