@@ -1,5 +1,5 @@
 // Threads and the engine's clock.
-#include "core/platform.h"
+#include "core/clock.h"
 #include "thread.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // (TB_CORE_ENTRY). Everything else sits in an anonymous namespace so that both copies link into
 // one library; the test build names that namespace (TB_CORE_TEST_NAMESPACE) to reach the internals.
 #include "core.h"
-#include "platform.h"
+#include "clock.h"
 #include "records.h"
 
 #include <climits>

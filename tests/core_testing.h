@@ -2,8 +2,8 @@
 // more with TB_CORE_TEST_NAMESPACE set to core_o0 (unoptimised flags) and core_o3 (optimised
 // flags), which puts the internals into these named namespaces instead of an anonymous one.
 // The shipped library exposes only the two thread entries.
-#ifndef TAMREL_BENCHMARK_CORE_CORE_TESTING_H
-#define TAMREL_BENCHMARK_CORE_CORE_TESTING_H
+#ifndef TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
+#define TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
 
 #include "core.h"
 #include "records.h"
