@@ -88,9 +88,9 @@ TEST(DriverTest, MissingRecordLeavesTheSpeedsAtZero) {
             EngineRecords records;
             ProgressLog log;
             tb_core_args_t args = make_args(kTinyExecutionTime, &log);
-            build->run_engine(&args, missing == 0 ? nullptr : records.as1,
-                              missing == 1 ? nullptr : records.as2,
-                              missing == 2 ? nullptr : records.as3);
+            build->run_engine(&args, missing == 0 ? nullptr : records.work,
+                              missing == 1 ? nullptr : records.loop,
+                              missing == 2 ? nullptr : records.run);
             for (double speed : args.results.kernels) {
                 EXPECT_EQ(speed, 0.0) << build->name << ", record " << missing;
             }
@@ -112,7 +112,7 @@ TEST(DriverTest, UnusableExecutionTimesStillEnd) {
 TEST(DriverGuardTest, BatchCountIsAtLeastOneAndNeverOverflowsTheRepetitionProduct) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const long outer = 70 * 1600; // the largest Outer_loops of a measured pass
+    const long repetitions = 70 * 1600; // the largest repetitions_per_batch of a measured pass
     struct Case {
         double estimate;
         long expected;
@@ -125,13 +125,13 @@ TEST(DriverGuardTest, BatchCountIsAtLeastOneAndNeverOverflowsTheRepetitionProduc
         {0.999, 1},
         {1.0, 2},
         {41.7, 42},
-        {1e300, LONG_MAX / outer},
-        {inf, LONG_MAX / outer},
-        {(double)(LONG_MAX / outer), LONG_MAX / outer},
+        {1e300, LONG_MAX / repetitions},
+        {inf, LONG_MAX / repetitions},
+        {(double)(LONG_MAX / repetitions), LONG_MAX / repetitions},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(core_o0::batch_count(c.estimate, outer), c.expected) << c.estimate;
-        EXPECT_EQ(core_o3::batch_count(c.estimate, outer), c.expected) << c.estimate;
+        EXPECT_EQ(core_o0::batch_count(c.estimate, repetitions), c.expected) << c.estimate;
+        EXPECT_EQ(core_o3::batch_count(c.estimate, repetitions), c.expected) << c.estimate;
     }
     // With a single repetition the bound is the counter's own range.
     EXPECT_EQ(core_o0::batch_count(1e30, 1), LONG_MAX);
@@ -140,15 +140,15 @@ TEST(DriverGuardTest, BatchCountIsAtLeastOneAndNeverOverflowsTheRepetitionProduc
 }
 
 TEST(DriverGuardTest, OverheadRoundsStopGrowingBeforeTheCounterOverflows) {
-    long outer = 1000;
+    long calls = 1000;
     for (int round = 0; round < 19; round++) {
-        const long grown = core_o0::grown_outer_loops(outer, 10);
-        ASSERT_GE(grown, outer);
-        outer = grown;
+        const long grown = core_o0::grown_call_count(calls, 10);
+        ASSERT_GE(grown, calls);
+        calls = grown;
     }
-    EXPECT_EQ(outer, 1000000000000000000L);
-    EXPECT_EQ(core_o3::grown_outer_loops(LONG_MAX / 2 + 1, 2), LONG_MAX / 2 + 1);
-    EXPECT_EQ(core_o3::grown_outer_loops(LONG_MAX / 2, 2), LONG_MAX / 2 * 2);
+    EXPECT_EQ(calls, 1000000000000000000L);
+    EXPECT_EQ(core_o3::grown_call_count(LONG_MAX / 2 + 1, 2), LONG_MAX / 2 + 1);
+    EXPECT_EQ(core_o3::grown_call_count(LONG_MAX / 2, 2), LONG_MAX / 2 * 2);
 }
 
 TEST(DriverGuardTest, PerCallOverheadIsNeverNegativeOrNotFinite) {
@@ -161,18 +161,18 @@ TEST(DriverGuardTest, PerCallOverheadIsNeverNegativeOrNotFinite) {
 }
 
 // A time per kernel so long that every round multiplies by ten: the folded loop of the optimised
-// build would otherwise run Outer_loops past the signed range (UBSan traps on that).
+// build would otherwise run repetitions_per_batch past the signed range (UBSan traps on that).
 TEST(DriverGuardTest, OverheadMeasurementStaysSoundWhateverTheCompilerMadeOfTheLoop) {
     for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
         EngineRecords records;
-        records.as3->RunSecs = 1e300;
-        build->measure_overhead(records.as1, records.as2, records.as3);
-        EXPECT_GE(records.as2->Outer_loops, 1000) << build->name;
-        EXPECT_GE(records.as2->Loopohead, 0.0) << build->name;
-        EXPECT_TRUE(std::isfinite(records.as2->Loopohead)) << build->name;
-        EXPECT_LT(records.as2->Loopohead, 1e-6) << build->name;
+        records.run->seconds_per_kernel = 1e300;
+        build->measure_overhead(records.work, records.loop, records.run);
+        EXPECT_GE(records.loop->repetitions_per_batch, 1000) << build->name;
+        EXPECT_GE(records.loop->call_overhead, 0.0) << build->name;
+        EXPECT_TRUE(std::isfinite(records.loop->call_overhead)) << build->name;
+        EXPECT_LT(records.loop->call_overhead, 1e-6) << build->name;
         std::printf("%s: %ld bookkeeping calls in the last round, %.3g s per call\n", build->name,
-                    records.as2->Outer_loops, records.as2->Loopohead);
+                    records.loop->repetitions_per_batch, records.loop->call_overhead);
     }
 }
 
@@ -185,7 +185,7 @@ void sleep_through_signal(int) {
 
 void* measure_optimised_overhead(void* records) {
     EngineRecords* engine = static_cast<EngineRecords*>(records);
-    optimized_build().measure_overhead(engine->as1, engine->as2, engine->as3);
+    optimized_build().measure_overhead(engine->work, engine->loop, engine->run);
     return nullptr;
 }
 
@@ -196,7 +196,7 @@ TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
     EngineRecords records;
-    records.as3->RunSecs = 0.5;
+    records.run->seconds_per_kernel = 0.5;
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, measure_optimised_overhead, &records), 0);
     // About a millisecond in, the rounds hold around a million calls: a 0.3 s interruption then
@@ -206,8 +206,8 @@ TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
     pthread_kill(thread, SIGUSR1);
     pthread_join(thread, nullptr);
     sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_LT(records.as2->Loopohead, 1e-8)
-        << records.as2->Outer_loops << " calls in the last round";
+    EXPECT_LT(records.loop->call_overhead, 1e-8)
+        << records.loop->repetitions_per_batch << " calls in the last round";
 }
 
 } // namespace

@@ -20,39 +20,40 @@ using SectionSums = std::array<std::array<double, 25>, 3>;
 
 const char* const kGoldenPath = TB_TEST_DATA_DIR "/core_checksums_o0.txt";
 
-// Prepares kernel `which` of `section` as the kernel runner does, with a fixed Loop_mult and
-// batch count and without the driver's calibration.
+// Prepares kernel `which` of `section` as the kernel runner does, with a fixed
+// repetition_multiplier and batch count and without the driver's calibration.
 void prepare(const EngineBuild& build, EngineRecords& records, long section, long which,
-             long loop_mult, long batches) {
-    records.as2->Section = section;
-    records.as2->Loop_mult = loop_mult;
-    records.as2->Extra_loops[section][which] = batches;
-    records.as2->Count2 = 0;
-    build.parameters(records.as1, records.as2, which, nullptr);
+             long multiplier, long batches) {
+    records.loop->section = section;
+    records.loop->repetition_multiplier = multiplier;
+    records.loop->batches[section][which] = batches;
+    records.loop->batches_done = 0;
+    build.prepare_kernel(records.work, records.loop, which, nullptr);
 }
 
-// Runs kernel `which` for `passes` repetitions per batch and `batches` batches.
+// Runs kernel `which` for `repetitions` repetitions per batch and `batches` batches.
 void run_single(const EngineBuild& build, EngineRecords& records, long section, long which,
-                long passes, long batches = 1) {
+                long repetitions, long batches = 1) {
     prepare(build, records, section, which, 1, batches);
-    records.as2->Outer_loops = passes;
-    build.run_kernel(records.as1, records.as2, records.as3, which);
+    records.loop->repetitions_per_batch = repetitions;
+    build.run_kernel(records.work, records.loop, records.run, which);
 }
 
-// All 24 kernels of the given sections, in order, with Loop_mult 2 and two batches each.
+// All 24 kernels of the given sections, in order, with repetition_multiplier 2 and two batches
+// each.
 SectionSums run_sections(const EngineBuild& build, EngineRecords& records,
                          const std::vector<long>& order) {
     SectionSums sums{};
     for (long section : order) {
-        records.as2->Section = section;
-        records.as2->Loop_mult = 2;
-        records.as2->Count2 = 0;
+        records.loop->section = section;
+        records.loop->repetition_multiplier = 2;
+        records.loop->batches_done = 0;
         for (long k = 1; k <= 24; k++) {
-            records.as2->Extra_loops[section][k] = 2;
+            records.loop->batches[section][k] = 2;
         }
-        build.kernels(records.as1, records.as2, records.as3, nullptr);
-        std::copy(std::begin(records.as2->Sumcheck[section]),
-                  std::end(records.as2->Sumcheck[section]), sums[section].begin());
+        build.run_kernels(records.work, records.loop, records.run, nullptr);
+        std::copy(std::begin(records.loop->checksums[section]),
+                  std::end(records.loop->checksums[section]), sums[section].begin());
     }
     return sums;
 }
@@ -74,36 +75,36 @@ INSTANTIATE_TEST_SUITE_P(Builds, EngineBuildTest,
                              return std::string(info.param->name);
                          });
 
-// ---- init and iqranf ----
+// ---- fill_workspace and fill_random_indices ----
 
-TEST(InitTest, FirstDrawsAfterAResetAreRoundedOperationByOperation) {
+TEST(FillWorkspaceTest, FirstDrawsAfterAResetAreRoundedOperationByOperation) {
     EngineRecords records;
-    unoptimized_build().parameters(records.as1, records.as2, 1, nullptr);
-    EXPECT_EQ(records.as1->Du1[0], 0.099987502600975);
-    EXPECT_EQ(records.as1->Du2[0], 0.0999876548118634);
-    EXPECT_EQ(records.as1->Du3[0], 0.09998750241307067);
-    EXPECT_EQ(records.as1->Vsp[0], 0.0999876546237271);
-    // Phase 5 restarts the sequence, so Xtra[1] is the first draw again.
-    EXPECT_EQ(records.as1->Xtra[1], records.as1->Du1[0]);
+    unoptimized_build().prepare_kernel(records.work, records.loop, 1, nullptr);
+    EXPECT_EQ(records.work->Du1[0], 0.099987502600975);
+    EXPECT_EQ(records.work->Du2[0], 0.0999876548118634);
+    EXPECT_EQ(records.work->Du3[0], 0.09998750241307067);
+    EXPECT_EQ(records.work->Vsp[0], 0.0999876546237271);
+    // The draws into Xtra restart the sequence, so Xtra[1] is the first draw again.
+    EXPECT_EQ(records.work->Xtra[1], records.work->Du1[0]);
 }
 
-TEST_P(EngineBuildTest, IqranfGivesEachSectionItsOwnIndexList) {
+TEST_P(EngineBuildTest, FillRandomIndicesGivesEachSectionItsOwnIndexList) {
     const long expected[3][4] = {{3, 674, 435, 415}, {762, 265, 226, 2}, {490, 273, 798, 535}};
     for (long section = 0; section < 3; section++) {
-        records.as2->Section = section;
-        build().iqranf(records.as1, records.as2);
+        records.loop->section = section;
+        build().fill_random_indices(records.work, records.loop);
         for (long i = 0; i < 4; i++) {
-            EXPECT_EQ(records.as1->Ix[i], expected[section][i]) << "section " << section;
+            EXPECT_EQ(records.work->Ix[i], expected[section][i]) << "section " << section;
         }
-        const long* ix = records.as1->Ix;
+        const long* ix = records.work->Ix;
         EXPECT_TRUE(std::all_of(ix, ix + 1001, [](long v) { return v >= 1 && v <= 1000; }));
     }
 }
 
-TEST_P(EngineBuildTest, InitBuildsTheRampTheIndexCopyAndTheKernel24Marker) {
-    records.as2->Section = 2;
-    build().parameters(records.as1, records.as2, 24, nullptr);
-    const Arrays& a = *records.as1;
+TEST_P(EngineBuildTest, FillWorkspaceBuildsTheRampTheIndexCopyAndTheKernel24Marker) {
+    records.loop->section = 2;
+    build().prepare_kernel(records.work, records.loop, 24, nullptr);
+    const Workspace& a = *records.work;
     EXPECT_EQ(a.P[0][0], 1.0);
     EXPECT_EQ(a.P[511][0], 256.5);
     EXPECT_EQ(a.P[0][1], 257.0);
@@ -117,13 +118,13 @@ TEST_P(EngineBuildTest, InitBuildsTheRampTheIndexCopyAndTheKernel24Marker) {
     EXPECT_EQ(a.D[0], 1.01980486428764);
     EXPECT_EQ(a.X[13], -1.0e10);
     EXPECT_EQ(a.X0[13], -1.0e10);
-    EXPECT_EQ(a.Stb50, a.Xtra[35]);
+    EXPECT_EQ(a.Xtra35_0, a.Xtra[35]);
     EXPECT_EQ(a.Xx0, a.Xx[0]);
 }
 
-TEST_P(EngineBuildTest, InitLeavesTheNeverWrittenElementsZero) {
-    build().parameters(records.as1, records.as2, 1, nullptr);
-    const Arrays& a = *records.as1;
+TEST_P(EngineBuildTest, FillWorkspaceLeavesTheNeverWrittenElementsZero) {
+    build().prepare_kernel(records.work, records.loop, 1, nullptr);
+    const Workspace& a = *records.work;
     EXPECT_TRUE(std::all_of(a.Z + 1001, a.Z + 1024, [](double v) { return v == 0.0; }));
     EXPECT_EQ(a.Xtra[0], 0.0);
     for (long i = 7; i < 101; i++) {
@@ -138,10 +139,10 @@ TEST_P(EngineBuildTest, ZonePatternFollowsN16) {
     };
     for (const Case& c : {Case{0, 75}, Case{2, 15}}) {
         EngineRecords fresh;
-        fresh.as2->Section = c.section;
-        build().parameters(fresh.as1, fresh.as2, 1, nullptr);
-        ASSERT_EQ(fresh.as2->N16, c.n16);
-        const Arrays& a = *fresh.as1;
+        fresh.loop->section = c.section;
+        build().prepare_kernel(fresh.work, fresh.loop, 1, nullptr);
+        ASSERT_EQ(fresh.loop->kernel16_length, c.n16);
+        const Workspace& a = *fresh.work;
         const double rr = a.D[c.n16 - 1];
         for (long m = 0; m < 4 * c.n16; m++) {
             const long k = m % c.n16 + 1;
@@ -156,28 +157,28 @@ TEST_P(EngineBuildTest, ZonePatternFollowsN16) {
     }
 }
 
-TEST_P(EngineBuildTest, InitIsReproducibleWhateverRanBefore) {
-    records.as2->Section = 1;
-    build().parameters(records.as1, records.as2, 16, nullptr);
-    auto first = std::make_unique<Arrays>(*records.as1);
-    const long k2 = records.as2->K2;
+TEST_P(EngineBuildTest, FillWorkspaceIsReproducibleWhateverRanBefore) {
+    records.loop->section = 1;
+    build().prepare_kernel(records.work, records.loop, 16, nullptr);
+    auto first = std::make_unique<Workspace>(*records.work);
+    const long k2 = records.loop->K2;
 
     // Run other kernels of other sections in between, then prepare the same kernel again.
     run_sections(build(), records, {0, 2});
-    records.as2->Section = 1;
-    build().parameters(records.as1, records.as2, 16, nullptr);
+    records.loop->section = 1;
+    build().prepare_kernel(records.work, records.loop, 16, nullptr);
 
-    // What init never writes: Ir and the zone entries behind the section's pattern.
-    std::memcpy(first->Ir, records.as1->Ir, sizeof(first->Ir));
-    const long n16 = records.as2->N16;
-    std::copy(records.as1->Zone + 4 * n16, records.as1->Zone + 301, first->Zone + 4 * n16);
-    EXPECT_EQ(std::memcmp(first.get(), records.as1, sizeof(Arrays)), 0);
-    EXPECT_EQ(records.as2->K2, k2);
+    // What fill_workspace never writes: Ir and the zone entries behind the section's pattern.
+    std::memcpy(first->Ir, records.work->Ir, sizeof(first->Ir));
+    const long n16 = records.loop->kernel16_length;
+    std::copy(records.work->Zone + 4 * n16, records.work->Zone + 301, first->Zone + 4 * n16);
+    EXPECT_EQ(std::memcmp(first.get(), records.work, sizeof(Workspace)), 0);
+    EXPECT_EQ(records.loop->K2, k2);
 }
 
-// ---- parameters and progress ----
+// ---- prepare_kernel and progress ----
 
-TEST_P(EngineBuildTest, ParametersTakeTheTableValuesOfTheSection) {
+TEST_P(EngineBuildTest, PrepareKernelTakesTheTableValuesOfTheSection) {
     struct Case {
         long section;
         long which;
@@ -194,13 +195,13 @@ TEST_P(EngineBuildTest, ParametersTakeTheTableValuesOfTheSection) {
     };
     const long n16[3] = {75, 40, 15};
     for (const Case& c : cases) {
-        records.as2->Count = 99;
+        records.loop->repetitions_done = 99;
         prepare(build(), records, c.section, c.which, c.loop_mult, 1);
-        EXPECT_EQ(records.as2->Inner_loops, c.inner) << c.which;
-        EXPECT_EQ(records.as2->Outer_loops, c.outer) << c.which;
-        EXPECT_EQ(records.as2->Flops_per_loop, c.flops) << c.which;
-        EXPECT_EQ(records.as2->N16, n16[c.section]) << c.which;
-        EXPECT_EQ(records.as2->Count, 0);
+        EXPECT_EQ(records.loop->loop_length, c.inner) << c.which;
+        EXPECT_EQ(records.loop->repetitions_per_batch, c.outer) << c.which;
+        EXPECT_EQ(records.loop->flops_per_iteration, c.flops) << c.which;
+        EXPECT_EQ(records.loop->kernel16_length, n16[c.section]) << c.which;
+        EXPECT_EQ(records.loop->repetitions_done, 0);
     }
 }
 
@@ -213,18 +214,18 @@ int record_progress(void* data, int current_kernel, int current_run) {
     return 1;
 }
 
-TEST_P(EngineBuildTest, KernelsReportEachKernelOnceOnlyThroughACompleteHandler) {
+TEST_P(EngineBuildTest, RunKernelsReportsEachKernelOnceOnlyThroughACompleteHandler) {
     ProgressLog log;
     tb_core_progress_callback_handler_t handlers[] = {{&log, nullptr}, {&log, record_progress}};
-    records.as2->Section = 2;
-    records.as2->Loop_mult = 1;
+    records.loop->section = 2;
+    records.loop->repetition_multiplier = 1;
     for (long k = 1; k <= 24; k++) {
-        records.as2->Extra_loops[2][k] = 1;
+        records.loop->batches[2][k] = 1;
     }
-    build().kernels(records.as1, records.as2, records.as3, nullptr);
-    build().kernels(records.as1, records.as2, records.as3, &handlers[0]);
+    build().run_kernels(records.work, records.loop, records.run, nullptr);
+    build().run_kernels(records.work, records.loop, records.run, &handlers[0]);
     EXPECT_TRUE(log.calls.empty());
-    build().kernels(records.as1, records.as2, records.as3, &handlers[1]);
+    build().run_kernels(records.work, records.loop, records.run, &handlers[1]);
     ASSERT_EQ(log.calls.size(), 24u);
     for (int k = 1; k <= 24; k++) {
         EXPECT_EQ(log.calls[k - 1], std::make_pair(k, 2));
@@ -241,7 +242,7 @@ TEST_P(EngineBuildTest, Kernel2WritesOnlyBehindTheFirstLevel) {
     };
     for (const Case& c : {Case{0, 102, 198}, Case{2, 16, 26}}) {
         run_single(build(), records, c.section, 2, 1);
-        const Arrays& a = *records.as1;
+        const Workspace& a = *records.work;
         for (long i = 0; i < 1001; i++) {
             const bool written = a.X[i] != a.X0[i];
             EXPECT_EQ(written, i >= c.first && i <= c.last) << "X[" << i << "]";
@@ -251,11 +252,11 @@ TEST_P(EngineBuildTest, Kernel2WritesOnlyBehindTheFirstLevel) {
 
 TEST_P(EngineBuildTest, Kernel8WritesOnlyPlaneOneColumnsOneAndTwo) {
     prepare(build(), records, 2, 8, 1, 1);
-    auto before = std::make_unique<Arrays>(*records.as1);
-    records.as2->Outer_loops = 3;
-    build().run_kernel(records.as1, records.as2, records.as3, 8);
-    const long n = records.as2->Inner_loops;
-    const Arrays& a = *records.as1;
+    auto before = std::make_unique<Workspace>(*records.work);
+    records.loop->repetitions_per_batch = 3;
+    build().run_kernel(records.work, records.loop, records.run, 8);
+    const long n = records.loop->loop_length;
+    const Workspace& a = *records.work;
     for (long p = 0; p < 2; p++) {
         for (long r = 0; r < 101; r++) {
             for (long c = 0; c < 5; c++) {
@@ -270,11 +271,11 @@ TEST_P(EngineBuildTest, Kernel8WritesOnlyPlaneOneColumnsOneAndTwo) {
 
 TEST_P(EngineBuildTest, Kernel10MovesOnFromPassToPassUntilARestore) {
     run_single(build(), records, 1, 10, 1);
-    const double one_pass = records.as2->Sumcheck[1][10];
+    const double one_pass = records.loop->checksums[1][10];
     run_single(build(), records, 1, 10, 2);
-    const double two_passes = records.as2->Sumcheck[1][10];
+    const double two_passes = records.loop->checksums[1][10];
     run_single(build(), records, 1, 10, 1, 2);
-    const double two_batches_of_one = records.as2->Sumcheck[1][10];
+    const double two_batches_of_one = records.loop->checksums[1][10];
     EXPECT_NE(one_pass, two_passes);
     EXPECT_EQ(one_pass, two_batches_of_one);
 }
@@ -284,23 +285,23 @@ TEST_P(EngineBuildTest, Kernel16CountsEveryZoneEntryAndThoseBeyondN) {
     const long passes = 3;
     for (long section = 0; section < 3; section++) {
         run_single(build(), records, section, 16, passes);
-        const long n = records.as2->Inner_loops;
-        EXPECT_EQ(records.as2->K2, n * passes) << section;
-        EXPECT_EQ(records.as2->K3, k3_per_pass[section] * passes) << section;
-        EXPECT_EQ(records.as2->J5, n);
-        EXPECT_EQ(records.as2->M16, 1);
-        EXPECT_EQ(records.as2->Sumcheck[section][16],
+        const long n = records.loop->loop_length;
+        EXPECT_EQ(records.loop->K2, n * passes) << section;
+        EXPECT_EQ(records.loop->K3, k3_per_pass[section] * passes) << section;
+        EXPECT_EQ(records.loop->J5, n);
+        EXPECT_EQ(records.loop->M16, 1);
+        EXPECT_EQ(records.loop->checksums[section][16],
                   (double)(n * passes + k3_per_pass[section] * passes + n + 1));
-        EXPECT_EQ(records.as2->LoopFlos[section][16],
+        EXPECT_EQ(records.loop->flops[section][16],
                   (double)(2 * n * passes + 10 * k3_per_pass[section] * passes));
     }
 }
 
 TEST_P(EngineBuildTest, Kernel16MovesToTheNextBlockAndWrapsAfterZone0Blocks) {
     prepare(build(), records, 2, 16, 1, 1);
-    records.as2->Outer_loops = 1;
-    Arrays* a = records.as1;
-    const long n = records.as2->Inner_loops;
+    records.loop->repetitions_per_batch = 1;
+    Workspace* a = records.work;
+    const long n = records.loop->loop_length;
     // The first entry of blocks 1 and 2: J5 = 2 with a negative tmp, and a positive z.
     a->Plan[1] = -1.0;
     for (long j2 : {1L, 2 * n + 1}) {
@@ -308,17 +309,17 @@ TEST_P(EngineBuildTest, Kernel16MovesToTheNextBlockAndWrapsAfterZone0Blocks) {
         a->Zone[j2] = 1;
     }
     a->Zone[0] = 2;
-    build().run_kernel(a, records.as2, records.as3, 16);
-    EXPECT_EQ(records.as2->K2, 2);
-    EXPECT_EQ(records.as2->K3, 0);
-    EXPECT_EQ(records.as2->M16, 1);
-    EXPECT_EQ(records.as2->J5, 2);
+    build().run_kernel(a, records.loop, records.run, 16);
+    EXPECT_EQ(records.loop->K2, 2);
+    EXPECT_EQ(records.loop->K3, 0);
+    EXPECT_EQ(records.loop->M16, 1);
+    EXPECT_EQ(records.loop->J5, 2);
 }
 
 TEST_P(EngineBuildTest, Kernel21AddsTheProductOnEveryPass) {
     run_single(build(), records, 1, 21, 2);
-    const long n = records.as2->Inner_loops;
-    const Arrays& a = *records.as1;
+    const long n = records.loop->loop_length;
+    const Workspace& a = *records.work;
     for (long j = 0; j < 101; j++) {
         for (long i = 0; i < 25; i++) {
             double product = 0.0;
@@ -334,71 +335,71 @@ TEST_P(EngineBuildTest, Kernel21AddsTheProductOnEveryPass) {
 TEST_P(EngineBuildTest, Kernel24FindsTheMarkerInTheMiddle) {
     for (long section = 0; section < 3; section++) {
         run_single(build(), records, section, 24, 2);
-        EXPECT_EQ(records.as2->M24, records.as2->Inner_loops / 2);
-        EXPECT_EQ(records.as2->Sumcheck[section][24], (double)(records.as2->Inner_loops / 2));
+        EXPECT_EQ(records.loop->M24, records.loop->loop_length / 2);
+        EXPECT_EQ(records.loop->checksums[section][24], (double)(records.loop->loop_length / 2));
     }
 }
 
-// ---- endloop ----
+// ---- end_repetition ----
 
-TEST_P(EngineBuildTest, EndloopRestoresBetweenBatchesAndFinishesAfterTheLast) {
+TEST_P(EngineBuildTest, EndRepetitionRestoresBetweenBatchesAndFinishesAfterTheLast) {
     prepare(build(), records, 1, 5, 1, 2);
-    Parameters* as2 = records.as2;
-    Arrays* as1 = records.as1;
-    as2->Outer_loops = 3;
-    as2->Sumcheck[1][5] = -1.0;
+    LoopState* loop = records.loop;
+    Workspace* work = records.work;
+    loop->repetitions_per_batch = 3;
+    loop->checksums[1][5] = -1.0;
     int bodies = 0;
     int restores = 0;
     int finishes = 0;
     do {
         bodies++;
-        as1->X[1] = 42.0; // a change that only a restore undoes
-        as2->K2 = 7;
-        build().endloop(as1, as2, records.as3, 5);
-        restores += as1->X[1] == as1->X0[1] ? 1 : 0;
-        if (as2->Sumcheck[1][5] != -1.0) {
+        work->X[1] = 42.0; // a change that only a restore undoes
+        loop->K2 = 7;
+        build().end_repetition(work, loop, records.run, 5);
+        restores += work->X[1] == work->X0[1] ? 1 : 0;
+        if (loop->checksums[1][5] != -1.0) {
             finishes++;
-            as2->Sumcheck[1][5] = -1.0;
+            loop->checksums[1][5] = -1.0;
         }
-    } while (as2->Count < as2->Outer_loops);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
     EXPECT_EQ(bodies, 6);
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(finishes, 1);
-    EXPECT_EQ(as2->Count, 3);
-    EXPECT_EQ(as2->Count2, 0);
-    EXPECT_EQ(as2->K2, 7); // cleared only by the restore, which came before the last body
-    const long n = as2->Inner_loops;
-    EXPECT_EQ(as2->LoopFlos[1][5], 2.0 * 2.0 * (double)((n - 1) * 3));
+    EXPECT_EQ(loop->repetitions_done, 3);
+    EXPECT_EQ(loop->batches_done, 0);
+    EXPECT_EQ(loop->K2, 7); // cleared only by the restore, which came before the last body
+    const long n = loop->loop_length;
+    EXPECT_EQ(loop->flops[1][5], 2.0 * 2.0 * (double)((n - 1) * 3));
 }
 
-TEST_P(EngineBuildTest, EndloopForTheOverheadSlotDoesNoChecksumOrRestore) {
-    Parameters* as2 = records.as2;
-    as2->Extra_loops[0][0] = 1;
-    as2->Outer_loops = 4;
-    as2->Sumcheck[0][0] = 5.0;
-    as2->LoopFlos[0][0] = 5.0;
-    records.as1->Xx0 = 1.0;
-    records.as1->Xx[0] = 2.0;
-    as2->K2 = 3;
-    while (as2->Count < as2->Outer_loops) {
-        build().endloop(records.as1, as2, records.as3, 0);
+TEST_P(EngineBuildTest, EndRepetitionForTheOverheadSlotDoesNoChecksumOrRestore) {
+    LoopState* loop = records.loop;
+    loop->batches[0][0] = 1;
+    loop->repetitions_per_batch = 4;
+    loop->checksums[0][0] = 5.0;
+    loop->flops[0][0] = 5.0;
+    records.work->Xx0 = 1.0;
+    records.work->Xx[0] = 2.0;
+    loop->K2 = 3;
+    while (loop->repetitions_done < loop->repetitions_per_batch) {
+        build().end_repetition(records.work, loop, records.run, 0);
     }
-    EXPECT_EQ(as2->Sumcheck[0][0], 0.0);
-    EXPECT_EQ(as2->LoopFlos[0][0], 0.0);
-    EXPECT_EQ(as2->Count2, 0);
-    EXPECT_NE(as2->LoopTime[0][0], 0.0);
-    EXPECT_EQ(records.as1->Xx[0], 2.0);
-    EXPECT_EQ(as2->K2, 3);
+    EXPECT_EQ(loop->checksums[0][0], 0.0);
+    EXPECT_EQ(loop->flops[0][0], 0.0);
+    EXPECT_EQ(loop->batches_done, 0);
+    EXPECT_NE(loop->net_seconds[0][0], 0.0);
+    EXPECT_EQ(records.work->Xx[0], 2.0);
+    EXPECT_EQ(loop->K2, 3);
 }
 
 TEST_P(EngineBuildTest, CountedOperationsFollowTheIterationCounts) {
     const SectionSums sums = run_sections(build(), records, {0});
-    // Two batches of Loop_mult 2 times lpass repetitions.
-    EXPECT_EQ(records.as2->LoopFlos[0][4], 2 * 2.0 * (double)(600 * 28));
-    EXPECT_EQ(records.as2->LoopFlos[0][6], 2 * 2.0 * (double)(1984 * 6));
-    EXPECT_EQ(records.as2->LoopFlos[0][21], 2 * 2.0 * (double)(625 * 101 * 2));
+    // Two batches of repetition_multiplier 2 times BASE_REPETITIONS repetitions.
+    EXPECT_EQ(records.loop->flops[0][4], 2 * 2.0 * (double)(600 * 28));
+    EXPECT_EQ(records.loop->flops[0][6], 2 * 2.0 * (double)(1984 * 6));
+    EXPECT_EQ(records.loop->flops[0][21], 2 * 2.0 * (double)(625 * 101 * 2));
     // Kernel 16 counts the last batch only: 50 passes of 75 entries, 38 of them beyond n.
-    EXPECT_EQ(records.as2->LoopFlos[0][16], 2 * (2.0 * 3750 + 10.0 * 1900));
+    EXPECT_EQ(records.loop->flops[0][16], 2 * (2.0 * 3750 + 10.0 * 1900));
     EXPECT_EQ(sums[0][16], 3750.0 + 1900.0 + 75.0 + 1.0);
     EXPECT_EQ(sums[0][0], 0.0);
 }

@@ -11,22 +11,22 @@
 #include <cstdlib>
 
 #define TB_CORE_DECLARE_INTERNALS                                                                  \
-    void iqranf(Arrays* as1, Parameters* as2);                                                     \
-    void init(Arrays* as1, Parameters* as2, long which);                                           \
-    void set_progress(tb_core_progress_callback_handler_t* callback, int current_kernel,           \
-                      int current_run);                                                            \
-    long parameters(Arrays* as1, Parameters* as2, long which,                                      \
-                    tb_core_progress_callback_handler_t* callback);                                \
-    long endloop(Arrays* as1, Parameters* as2, RunParameters* as3, long which);                    \
-    void kernels(Arrays* as1, Parameters* as2, RunParameters* as3,                                 \
-                 tb_core_progress_callback_handler_t* callback);                                   \
-    long grown_outer_loops(long outer_loops, long factor);                                         \
+    void fill_random_indices(Workspace* work, LoopState* loop);                                    \
+    void fill_workspace(Workspace* work, LoopState* loop, long which);                             \
+    void report_progress(tb_core_progress_callback_handler_t* callback, int current_kernel,        \
+                         int current_run);                                                         \
+    long prepare_kernel(Workspace* work, LoopState* loop, long which,                              \
+                        tb_core_progress_callback_handler_t* callback);                            \
+    long end_repetition(Workspace* work, LoopState* loop, RunSettings* run, long which);           \
+    void run_kernels(Workspace* work, LoopState* loop, RunSettings* run,                           \
+                     tb_core_progress_callback_handler_t* callback);                               \
+    long grown_call_count(long calls, long factor);                                                \
     double per_call_overhead(double round_seconds, long calls);                                    \
-    long batch_count(double estimate, long outer_loops);                                           \
-    void run_kernel(Arrays* as1, Parameters* as2, RunParameters* as3, long which);                 \
-    void measure_overhead(Arrays* as1, Parameters* as2, RunParameters* as3);                       \
-    void run_engine(tb_core_args_t* benchmark_args, Arrays* as1, Parameters* as2,                  \
-                    RunParameters* as3);
+    long batch_count(double estimate, long repetitions);                                           \
+    void run_kernel(Workspace* work, LoopState* loop, RunSettings* run, long which);               \
+    void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run);                     \
+    void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,              \
+                    RunSettings* run);
 
 namespace core_o0 {
 TB_CORE_DECLARE_INTERNALS
@@ -44,48 +44,53 @@ extern "C" void* tb_core_test_entry_o3(void* benchmark_args_as_void);
 // The internals of one build, so a test can run the same case on both.
 struct EngineBuild {
     const char* name;
-    void (*iqranf)(Arrays* as1, Parameters* as2);
-    void (*init)(Arrays* as1, Parameters* as2, long which);
-    long (*parameters)(Arrays* as1, Parameters* as2, long which,
-                       tb_core_progress_callback_handler_t* callback);
-    long (*endloop)(Arrays* as1, Parameters* as2, RunParameters* as3, long which);
-    void (*kernels)(Arrays* as1, Parameters* as2, RunParameters* as3,
-                    tb_core_progress_callback_handler_t* callback);
-    void (*run_kernel)(Arrays* as1, Parameters* as2, RunParameters* as3, long which);
-    void (*measure_overhead)(Arrays* as1, Parameters* as2, RunParameters* as3);
-    void (*run_engine)(tb_core_args_t* benchmark_args, Arrays* as1, Parameters* as2,
-                       RunParameters* as3);
+    void (*fill_random_indices)(Workspace* work, LoopState* loop);
+    void (*fill_workspace)(Workspace* work, LoopState* loop, long which);
+    long (*prepare_kernel)(Workspace* work, LoopState* loop, long which,
+                           tb_core_progress_callback_handler_t* callback);
+    long (*end_repetition)(Workspace* work, LoopState* loop, RunSettings* run, long which);
+    void (*run_kernels)(Workspace* work, LoopState* loop, RunSettings* run,
+                        tb_core_progress_callback_handler_t* callback);
+    void (*run_kernel)(Workspace* work, LoopState* loop, RunSettings* run, long which);
+    void (*measure_overhead)(Workspace* work, LoopState* loop, RunSettings* run);
+    void (*run_engine)(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,
+                       RunSettings* run);
 };
 
 inline const EngineBuild& unoptimized_build() {
     static const EngineBuild build = {
-        "unoptimised",       core_o0::iqranf,           core_o0::init,
-        core_o0::parameters, core_o0::endloop,          core_o0::kernels,
-        core_o0::run_kernel, core_o0::measure_overhead, core_o0::run_engine};
+        "unoptimised",           core_o0::fill_random_indices, core_o0::fill_workspace,
+        core_o0::prepare_kernel, core_o0::end_repetition,      core_o0::run_kernels,
+        core_o0::run_kernel,     core_o0::measure_overhead,    core_o0::run_engine};
     return build;
 }
 
 inline const EngineBuild& optimized_build() {
-    static const EngineBuild build = {
-        "optimised",         core_o3::iqranf,           core_o3::init,
-        core_o3::parameters, core_o3::endloop,          core_o3::kernels,
-        core_o3::run_kernel, core_o3::measure_overhead, core_o3::run_engine};
+    static const EngineBuild build = {"optimised",
+                                      core_o3::fill_random_indices,
+                                      core_o3::fill_workspace,
+                                      core_o3::prepare_kernel,
+                                      core_o3::end_repetition,
+                                      core_o3::run_kernels,
+                                      core_o3::run_kernel,
+                                      core_o3::measure_overhead,
+                                      core_o3::run_engine};
     return build;
 }
 
 // The three records of one engine thread, zero-filled on the heap as the driver makes them.
 struct EngineRecords {
-    Arrays* as1 = static_cast<Arrays*>(calloc(1, sizeof(Arrays)));
-    Parameters* as2 = static_cast<Parameters*>(calloc(1, sizeof(Parameters)));
-    RunParameters* as3 = static_cast<RunParameters*>(calloc(1, sizeof(RunParameters)));
+    Workspace* work = static_cast<Workspace*>(calloc(1, sizeof(Workspace)));
+    LoopState* loop = static_cast<LoopState*>(calloc(1, sizeof(LoopState)));
+    RunSettings* run = static_cast<RunSettings*>(calloc(1, sizeof(RunSettings)));
 
     EngineRecords() = default;
     EngineRecords(const EngineRecords&) = delete;
     EngineRecords& operator=(const EngineRecords&) = delete;
     ~EngineRecords() {
-        free(as3);
-        free(as2);
-        free(as1);
+        free(run);
+        free(loop);
+        free(work);
     }
 };
 

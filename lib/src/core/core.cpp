@@ -24,7 +24,7 @@ namespace {
 
 // ---- Tables: per section and kernel; column 0 is unused. ----
 
-const long nloops[3][25] = {
+const long LOOP_LENGTHS[3][25] = {
     {0,  1001, 101, 1001, 1001, 1001, 64,  995,  100, 101, 101, 1001, 1000,
      64, 1001, 101, 75,   101,  100,  101, 1000, 101, 101, 100, 1001},
     {0,  101, 101, 101, 101, 101, 32,  101, 100, 101, 101, 101, 100,
@@ -33,14 +33,14 @@ const long nloops[3][25] = {
      8, 27, 15, 15, 15, 14, 15, 26, 20, 15, 14, 27},
 };
 
-const long lpass[3][25] = {
+const long BASE_REPETITIONS[3][25] = {
     {0, 7, 67, 9, 14, 10, 3, 4, 10, 36, 34, 11, 12, 36, 2, 1, 25, 35, 2, 39, 1, 1, 11, 8, 5},
     {0, 40, 40, 53, 70, 55, 7, 22, 6, 21, 19, 64, 68, 41, 10, 1, 27, 20, 1, 23, 8, 1, 7, 5, 31},
     {0, 28, 46, 37, 38, 40, 21, 20, 9, 26, 25, 46, 48, 31, 8, 1, 14, 26, 2, 28, 7, 1, 8, 7, 23},
 };
 
-const double number_flops[25] = {0, 5,  4,  2,  2, 2,  2, 16, 36, 17, 9,  1, 1,
-                                 7, 11, 33, 10, 9, 44, 6, 26, 2,  17, 11, 1};
+const double FLOPS_PER_ITERATION[25] = {0, 5,  4,  2,  2, 2,  2, 16, 36, 17, 9,  1, 1,
+                                        7, 11, 33, 10, 9, 44, 6, 26, 2,  17, 11, 1};
 
 // ---- Data generator and initialisation ----
 
@@ -64,227 +64,228 @@ double draw(Generator* gen) {
     return (gen->buzz - gen->fizz) * scaled;
 }
 
-void iqranf(Arrays* as1, Parameters* as2) {
+void fill_random_indices(Workspace* work, LoopState* loop) {
     const long nn = 1001;
     const long inset = 1;
     const double span = 1000.0;
     const double spin = 16807.0;
     const double per = 2147483647.0;
     const long seed[3] = {256, 12491249, 1499352848};
-    double dkk = (double)seed[as2->Section];
+    double dkk = (double)seed[loop->section];
     for (long i = 0; i < nn; i++) {
         double dp = dkk * spin;
         dkk = dp - (double)(long)(dp / per) * per;
         double dq = dkk * span;
-        as1->Ix[i] = (long)(dq / per) + inset;
+        work->Ix[i] = (long)(dq / per) + inset;
     }
 }
 
 // Phase 1: the one-dimensional arrays, interleaved by index.
-void fill_vectors(Arrays* as1, Generator* gen) {
+void fill_vectors(Workspace* work, Generator* gen) {
     reset(gen);
     for (long k = 0; k < 2048; k++) {
         if (k <= 100) {
-            double* const row[] = {as1->Du1,  as1->Du2,  as1->Du3, as1->Vsp, as1->Vstp,
-                                   as1->Vxne, as1->Vxnd, as1->Ve3, as1->Vlr, as1->Vlin,
-                                   as1->B5,   as1->Sa,   as1->Sb};
+            double* const row[] = {work->Du1,  work->Du2,  work->Du3, work->Vsp, work->Vstp,
+                                   work->Vxne, work->Vxnd, work->Ve3, work->Vlr, work->Vlin,
+                                   work->B5,   work->Sa,   work->Sb};
             for (double* array : row) {
                 array[k] = draw(gen);
             }
         }
         if (k <= 299) {
-            as1->Plan[k] = draw(gen);
-            as1->D[k] = draw(gen);
+            work->Plan[k] = draw(gen);
+            work->D[k] = draw(gen);
         }
         if (k <= 1000) {
-            double* const row[] = {as1->U,   as1->V,   as1->W,  as1->X,  as1->Y,   as1->G,
-                                   as1->Grd, as1->Dex, as1->Xi, as1->Ex, as1->Ex1, as1->Dex1,
-                                   as1->Vx,  as1->Xx,  as1->Rx, as1->Z};
+            double* const row[] = {work->U,   work->V,   work->W,  work->X,  work->Y,   work->G,
+                                   work->Grd, work->Dex, work->Xi, work->Ex, work->Ex1, work->Dex1,
+                                   work->Vx,  work->Xx,  work->Rx, work->Z};
             for (double* array : row) {
                 array[k] = draw(gen);
             }
         }
-        as1->Rh[k] = draw(gen);
+        work->Rh[k] = draw(gen);
     }
 }
 
 // Phases 2 to 4: the matrices. Phase 2 restarts the sequence, 3 and 4 continue it.
-void fill_matrices(Arrays* as1, Generator* gen) {
+void fill_matrices(Workspace* work, Generator* gen) {
     reset(gen);
     for (long i = 0; i < 512; i++) {
         for (long j = 0; j < 4; j++) {
-            as1->P[i][j] = draw(gen);
+            work->P[i][j] = draw(gen);
         }
     }
     for (long i = 0; i <= 100; i++) {
         for (long j = 0; j <= 24; j++) {
-            as1->Px[i][j] = draw(gen);
-            as1->Cx[i][j] = draw(gen);
-            as1->Vy[j][i] = draw(gen);
+            work->Px[i][j] = draw(gen);
+            work->Cx[i][j] = draw(gen);
+            work->Vy[j][i] = draw(gen);
         }
         for (long j = 0; j <= 6; j++) {
-            double(*const planes[])[101] = {as1->Vh, as1->Vf, as1->Vg, as1->Vs, as1->Za,
-                                            as1->Zp, as1->Zq, as1->Zr, as1->Zm, as1->Zb,
-                                            as1->Zu, as1->Zv, as1->Zz};
+            double(*const planes[])[101] = {work->Vh, work->Vf, work->Vg, work->Vs, work->Za,
+                                            work->Zp, work->Zq, work->Zr, work->Zm, work->Zb,
+                                            work->Zu, work->Zv, work->Zz};
             for (double(*plane)[101] : planes) {
                 plane[j][i] = draw(gen);
             }
         }
         for (long j = 0; j <= 1; j++) {
             for (long k = 0; k <= 4; k++) {
-                as1->U1[j][i][k] = draw(gen);
-                as1->U2[j][i][k] = draw(gen);
-                as1->U3[j][i][k] = draw(gen);
+                work->U1[j][i][k] = draw(gen);
+                work->U2[j][i][k] = draw(gen);
+                work->U3[j][i][k] = draw(gen);
             }
         }
     }
     for (long i = 0; i < 64; i++) {
         for (long j = 0; j < 64; j++) {
-            as1->B[j][i] = draw(gen);
-            as1->C[j][i] = draw(gen);
-            as1->H[j][i] = draw(gen);
+            work->B[j][i] = draw(gen);
+            work->C[j][i] = draw(gen);
+            work->H[j][i] = draw(gen);
         }
     }
 }
 
 // Phases 6 to 11: values that replace or follow the draws.
-void fill_fixed(Arrays* as1, Parameters* as2) {
+void fill_fixed(Workspace* work, LoopState* loop) {
     double ds = 1.0;
     const double dw = 0.5;
     for (long l = 0; l < 4; l++) {
         for (long i = 0; i < 512; i++) {
-            as1->P[i][l] = ds;
+            work->P[i][l] = ds;
             ds = ds + dw;
         }
     }
     for (long i = 0; i < 96; i++) {
-        as1->E[i] = 1;
-        as1->F[i] = 1;
+        work->E[i] = 1;
+        work->F[i] = 1;
     }
-    iqranf(as1, as2);
+    fill_random_indices(work, loop);
     for (long i = 0; i <= 1000; i++) {
-        as1->Dex[i] = as1->Dex[i] * (-100.0);
-        as1->Grd[i] = (double)as1->Ix[i];
+        work->Dex[i] = work->Dex[i] * (-100.0);
+        work->Grd[i] = (double)work->Ix[i];
     }
-    as1->Xtra[27] = 0.001;
-    as1->D[0] = 1.01980486428764;
+    work->Xtra[27] = 0.001;
+    work->D[0] = 1.01980486428764;
     for (long l = 1; l < 300; l++) {
-        as1->D[l] = as1->D[l - 1] + 0.0001 / as1->D[l - 1];
+        work->D[l] = work->D[l - 1] + 0.0001 / work->D[l - 1];
     }
 }
 
-// Phase 12: kernel 16's zone table, four copies of the pattern for k = 1 to N16.
-void fill_zone_pattern(Arrays* as1, Parameters* as2) {
-    const long nn = as2->N16;
-    const double rr = as1->D[nn - 1];
+// Phase 12: kernel 16's zone table, four copies of the pattern for k = 1 to kernel16_length.
+void fill_zone_pattern(Workspace* work, LoopState* loop) {
+    const long nn = loop->kernel16_length;
+    const double rr = work->D[nn - 1];
     long m = 0;
     for (long l = 1; l <= 2; l++) {
         m = 2 * nn * (l - 1);
         for (long j = 1; j <= 2; j++) {
             for (long k = 1; k <= nn; k++) {
                 m = m + 1;
-                as1->Plan[m - 1] = (((double)k + 1.0) / (double)k) * rr;
-                as1->Zone[m - 1] = 2 * k;
+                work->Plan[m - 1] = (((double)k + 1.0) / (double)k) * rr;
+                work->Zone[m - 1] = 2 * k;
             }
         }
     }
-    as1->Zone[2 * nn] = nn;
+    work->Zone[2 * nn] = nn;
 }
 
 // Phases 13 to 16: the adjustments of single kernels.
-void adjust_for_kernel(Arrays* as1, Parameters* as2, long which) {
-    const long n = as2->Inner_loops;
+void adjust_for_kernel(Workspace* work, LoopState* loop, long which) {
+    const long n = loop->loop_length;
     if (which == 16) {
-        as1->Xtra[30] = as1->D[n - 1];
-        as1->Xtra[32] = as1->D[n - 2];
-        as1->Xtra[36] = as1->D[n - 3];
-        as2->K2 = 0;
-        as2->K3 = 0;
+        work->Xtra[30] = work->D[n - 1];
+        work->Xtra[32] = work->D[n - 2];
+        work->Xtra[36] = work->D[n - 3];
+        loop->K2 = 0;
+        loop->K3 = 0;
     }
-    as1->Xtra[26] = 20.0;
+    work->Xtra[26] = 20.0;
     if (which == 22) {
-        as1->U[n - 1] = (as1->Xtra[26] * 0.99) * as1->V[n - 1];
+        work->U[n - 1] = (work->Xtra[26] * 0.99) * work->V[n - 1];
     }
     if (which == 24) {
-        as1->X[n / 2] = -1.0e10;
+        work->X[n / 2] = -1.0e10;
     }
 }
 
 // Phase 17: pristine copies, taken after the adjustments so a restore puts those back too.
-void take_copies(Arrays* as1) {
+void take_copies(Workspace* work) {
     for (long i = 0; i <= 1000; i++) {
-        as1->X0[i] = as1->X[i];
-        as1->W0[i] = as1->W[i];
+        work->X0[i] = work->X[i];
+        work->W0[i] = work->W[i];
     }
     for (long i = 0; i < 101; i++) {
         for (long j = 0; j < 25; j++) {
-            as1->Px0[i][j] = as1->Px[i][j];
+            work->Px0[i][j] = work->Px[i][j];
         }
     }
     for (long i = 0; i < 512; i++) {
         for (long j = 0; j < 4; j++) {
-            as1->P0[i][j] = as1->P[i][j];
+            work->P0[i][j] = work->P[i][j];
         }
     }
     for (long i = 0; i < 64; i++) {
         for (long j = 0; j < 64; j++) {
-            as1->H0[i][j] = as1->H[i][j];
+            work->H0[i][j] = work->H[i][j];
         }
     }
     for (long i = 0; i < 2048; i++) {
-        as1->Rh0[i] = as1->Rh[i];
+        work->Rh0[i] = work->Rh[i];
     }
     for (long i = 0; i < 101; i++) {
-        as1->Vxne0[i] = as1->Vxne[i];
+        work->Vxne0[i] = work->Vxne[i];
     }
     for (long j = 0; j < 7; j++) {
         for (long i = 0; i < 101; i++) {
-            as1->Zr0[j][i] = as1->Zr[j][i];
-            as1->Zu0[j][i] = as1->Zu[j][i];
-            as1->Zv0[j][i] = as1->Zv[j][i];
-            as1->Zz0[j][i] = as1->Zz[j][i];
-            as1->Za0[j][i] = as1->Za[j][i];
+            work->Zr0[j][i] = work->Zr[j][i];
+            work->Zu0[j][i] = work->Zu[j][i];
+            work->Zv0[j][i] = work->Zv[j][i];
+            work->Zz0[j][i] = work->Zz[j][i];
+            work->Za0[j][i] = work->Za[j][i];
         }
     }
-    as1->Stb50 = as1->Xtra[35];
-    as1->Xx0 = as1->Xx[0];
+    work->Xtra35_0 = work->Xtra[35];
+    work->Xx0 = work->Xx[0];
 }
 
-void init(Arrays* as1, Parameters* as2, long which) {
+void fill_workspace(Workspace* work, LoopState* loop, long which) {
     Generator gen;
-    fill_vectors(as1, &gen);
-    fill_matrices(as1, &gen);
+    fill_vectors(work, &gen);
+    fill_matrices(work, &gen);
     reset(&gen);
     for (long k = 1; k < 40; k++) {
-        as1->Xtra[k] = draw(&gen);
+        work->Xtra[k] = draw(&gen);
     }
-    fill_fixed(as1, as2);
-    fill_zone_pattern(as1, as2);
-    adjust_for_kernel(as1, as2, which);
-    take_copies(as1);
+    fill_fixed(work, loop);
+    fill_zone_pattern(work, loop);
+    adjust_for_kernel(work, loop, which);
+    take_copies(work);
 }
 
-// ---- Loop parameters and progress ----
+// ---- Preparing a kernel: loop parameters, progress and the start of its clock ----
 
-void set_progress(tb_core_progress_callback_handler_t* callback, int current_kernel,
-                  int current_run) {
+void report_progress(tb_core_progress_callback_handler_t* callback, int current_kernel,
+                     int current_run) {
     if (callback != nullptr && callback->callback != nullptr) {
         (void)callback->callback(callback->data, current_kernel, current_run);
     }
 }
 
-long parameters(Arrays* as1, Parameters* as2, long which,
-                tb_core_progress_callback_handler_t* callback) {
-    const long section = as2->Section;
-    as2->Inner_loops = nloops[section][which];
-    as2->N16 = nloops[section][16];
-    as2->Flops_per_loop = number_flops[which];
-    as2->Outer_loops = lpass[section][which] * as2->Loop_mult;
-    as2->Count = 0;
-    set_progress(callback, (int)which, (int)section);
-    init(as1, as2, which);
-    if (as2->Count2 == 0) {
-        as2->Secs = thread_clock();
+long prepare_kernel(Workspace* work, LoopState* loop, long which,
+                    tb_core_progress_callback_handler_t* callback) {
+    const long section = loop->section;
+    loop->loop_length = LOOP_LENGTHS[section][which];
+    loop->kernel16_length = LOOP_LENGTHS[section][16];
+    loop->flops_per_iteration = FLOPS_PER_ITERATION[which];
+    loop->repetitions_per_batch = BASE_REPETITIONS[section][which] * loop->repetition_multiplier;
+    loop->repetitions_done = 0;
+    report_progress(callback, (int)which, (int)section);
+    fill_workspace(work, loop, which);
+    // No batch done: the kernel's timed interval starts here, after the report and the refill.
+    if (loop->batches_done == 0) {
+        loop->interval_start = thread_clock();
     }
     return 0;
 }
@@ -316,32 +317,32 @@ double plane_sum(const double (*first)[101], const double (*second)[101], long n
     return sum;
 }
 
-// Checksum of the kernel's data after its last batch; returns the repetitions' iteration count
-// (kernel 16 sets the operations of its batch directly).
-long checksum(Arrays* as1, Parameters* as2, long which, double* useflops) {
-    const long S = as2->Section;
-    const long n = as2->Inner_loops;
-    double* sum = &as2->Sumcheck[S][which];
+// Checksum of the kernel's data after its last batch; returns the inner iterations that one
+// repetition counts (kernel 16 sets the operations of its batch directly and returns 0).
+long checksum(Workspace* work, LoopState* loop, long which, double* batch_flops) {
+    const long section = loop->section;
+    const long n = loop->loop_length;
+    double* sum = &loop->checksums[section][which];
     switch (which) {
         case 1:
         case 7:
-            *sum = weighted_sum(*sum, as1->X, 0, n - 1, 1);
+            *sum = weighted_sum(*sum, work->X, 0, n - 1, 1);
             return n;
         case 2:
-            *sum = weighted_sum(*sum, as1->X, 0, 2 * n - 1, 1);
+            *sum = weighted_sum(*sum, work->X, 0, 2 * n - 1, 1);
             return n - 4;
         case 3:
-            *sum = as1->Xtra[28];
+            *sum = work->Xtra[28];
             return n;
         case 4:
-            *sum = weighted_sum(*sum, as1->V, 0, 2, 1);
+            *sum = weighted_sum(*sum, work->V, 0, 2, 1);
             return ((n - 5) / 5 + 1) * 3;
         case 5:
         case 11:
-            *sum = weighted_sum(*sum, as1->X, 1, n - 1, 0);
+            *sum = weighted_sum(*sum, work->X, 1, n - 1, 0);
             return n - 1;
         case 6:
-            *sum = weighted_sum(*sum, as1->W, 0, n - 1, 1);
+            *sum = weighted_sum(*sum, work->W, 0, n - 1, 1);
             return n * ((n - 1) / 2);
         case 8:
             for (long i = 0; i < 2; i++) {
@@ -349,9 +350,9 @@ long checksum(Arrays* as1, Parameters* as2, long which, double* useflops) {
                     for (long l = 0; l < 5; l++) {
                         const long m = 505 * i + 5 * j + l + 1;
                         if (m <= 10 * n) {
-                            *sum = *sum + as1->U1[i][j][l] * (double)m;
-                            *sum = *sum + as1->U2[i][j][l] * (double)m;
-                            *sum = *sum + as1->U3[i][j][l] * (double)m;
+                            *sum = *sum + work->U1[i][j][l] * (double)m;
+                            *sum = *sum + work->U2[i][j][l] * (double)m;
+                            *sum = *sum + work->U3[i][j][l] * (double)m;
                         }
                     }
                 }
@@ -363,74 +364,74 @@ long checksum(Arrays* as1, Parameters* as2, long which, double* useflops) {
                 for (long j = 0; j < 25; j++) {
                     const long m = 25 * i + j + 1;
                     if (m <= 15 * n) {
-                        *sum = *sum + as1->Px[i][j] * (double)m;
+                        *sum = *sum + work->Px[i][j] * (double)m;
                     }
                 }
             }
             return n;
         case 12:
-            *sum = weighted_sum(*sum, as1->X, 0, n - 2, 1);
+            *sum = weighted_sum(*sum, work->X, 0, n - 2, 1);
             return n;
         case 13:
             for (long i = 0; i < 2 * n; i++) {
                 for (long j = 0; j < 4; j++) {
-                    *sum = *sum + as1->P[i][j] * (double)(4 * i + j + 1);
+                    *sum = *sum + work->P[i][j] * (double)(4 * i + j + 1);
                 }
             }
             for (long i = 0; i < 8 * n / 64; i++) {
                 for (long j = 0; j < 64; j++) {
                     const long m = 64 * i + j + 1;
                     if (m <= 8 * n) {
-                        *sum = *sum + as1->H[i][j] * (double)m;
+                        *sum = *sum + work->H[i][j] * (double)m;
                     }
                 }
             }
             return n;
         case 14:
             for (long i = 0; i < n; i++) {
-                *sum = *sum + (as1->Xx[i] + as1->Vx[i]) * (double)(i + 1);
+                *sum = *sum + (work->Xx[i] + work->Vx[i]) * (double)(i + 1);
             }
             for (long i = 0; i < 67; i++) {
-                *sum = *sum + as1->Rh[i] * (double)(i + 1);
+                *sum = *sum + work->Rh[i] * (double)(i + 1);
             }
             return n;
         case 15:
-            *sum = plane_sum(as1->Vs, as1->Vy, n);
+            *sum = plane_sum(work->Vs, work->Vy, n);
             return 5 * n - 5;
         case 16:
-            *sum = (double)(as2->K2 + as2->K3 + as2->J5 + as2->M16);
-            *useflops = (double)(2 * as2->K2 + 10 * as2->K3);
+            *sum = (double)(loop->K2 + loop->K3 + loop->J5 + loop->M16);
+            *batch_flops = (double)(2 * loop->K2 + 10 * loop->K3);
             return 0;
         case 17:
-            *sum = as1->Xtra[39];
+            *sum = work->Xtra[39];
             for (long i = 0; i < n; i++) {
-                *sum = *sum + (as1->Vxne[i] + as1->Vxnd[i]) * (double)(i + 1);
+                *sum = *sum + (work->Vxne[i] + work->Vxnd[i]) * (double)(i + 1);
             }
             return n;
         case 18:
-            *sum = plane_sum(as1->Zz, as1->Zr, n);
+            *sum = plane_sum(work->Zz, work->Zr, n);
             return 5 * n - 5;
         case 19:
-            *sum = weighted_sum(as1->Xtra[35], as1->B5, 0, n - 1, 1);
+            *sum = weighted_sum(work->Xtra[35], work->B5, 0, n - 1, 1);
             return n;
         case 20:
-            *sum = weighted_sum(*sum, as1->Xx, 1, n, 0);
+            *sum = weighted_sum(*sum, work->Xx, 1, n, 0);
             return n;
         case 21:
             for (long i = 0; i < n; i++) {
                 for (long j = 0; j < 25; j++) {
-                    *sum = *sum + as1->Px[i][j] * (double)(25 * i + j + 1);
+                    *sum = *sum + work->Px[i][j] * (double)(25 * i + j + 1);
                 }
             }
             return 625 * n;
         case 22:
-            *sum = weighted_sum(*sum, as1->W, 0, n - 1, 1);
+            *sum = weighted_sum(*sum, work->W, 0, n - 1, 1);
             return n;
         case 23:
-            *sum = plane_sum(as1->Za, nullptr, n);
+            *sum = plane_sum(work->Za, nullptr, n);
             return 5 * n - 5;
         case 24:
-            *sum = (double)as2->M24;
+            *sum = (double)loop->M24;
             return n - 1;
         default:
             return 0;
@@ -438,77 +439,77 @@ long checksum(Arrays* as1, Parameters* as2, long which, double* useflops) {
 }
 
 // Puts back what kernel `which` changed, so the next batch starts from the same data.
-void restore(Arrays* as1, Parameters* as2, long which) {
-    const long n = as2->Inner_loops;
+void restore(Workspace* work, LoopState* loop, long which) {
+    const long n = loop->loop_length;
     switch (which) {
         case 2:
         case 5:
             for (long i = 0; i < n; i++) {
-                as1->X[i] = as1->X0[i];
+                work->X[i] = work->X0[i];
             }
             break;
         case 4:
             // The three elements that kernel 4 rewrites, so every batch does the same work.
-            as1->X[5] = as1->X0[5];
-            as1->X[405] = as1->X0[405];
-            as1->X[805] = as1->X0[805];
+            work->X[5] = work->X0[5];
+            work->X[405] = work->X0[405];
+            work->X[805] = work->X0[805];
             break;
         case 6:
             for (long i = 0; i < n; i++) {
-                as1->W[i] = as1->W0[i];
+                work->W[i] = work->W0[i];
             }
             break;
         case 10:
             for (long i = 0; i < n; i++) {
                 for (long j = 4; j <= 12; j++) {
-                    as1->Px[i][j] = as1->Px0[i][j];
+                    work->Px[i][j] = work->Px0[i][j];
                 }
             }
             break;
         case 13:
             for (long i = 0; i < n; i++) {
                 for (long j = 0; j < 4; j++) {
-                    as1->P[i][j] = as1->P0[i][j];
+                    work->P[i][j] = work->P0[i][j];
                 }
             }
             for (long i = 0; i < 64; i++) {
                 for (long j = 0; j < 64; j++) {
-                    as1->H[i][j] = as1->H0[i][j];
+                    work->H[i][j] = work->H0[i][j];
                 }
             }
             break;
         case 14:
             for (long i = 0; i < n; i++) {
-                as1->Rh[as1->Ir[i] - 1] = as1->Rh0[as1->Ir[i] - 1];
-                as1->Rh[as1->Ir[i]] = as1->Rh0[as1->Ir[i]];
+                work->Rh[work->Ir[i] - 1] = work->Rh0[work->Ir[i] - 1];
+                work->Rh[work->Ir[i]] = work->Rh0[work->Ir[i]];
             }
             break;
         case 17:
             for (long i = 0; i < n; i++) {
-                as1->Vxne[i] = as1->Vxne0[i];
+                work->Vxne[i] = work->Vxne0[i];
             }
             break;
         case 18:
             for (long j = 1; j <= 5; j++) {
                 for (long i = 1; i < n; i++) {
-                    as1->Zr[j][i] = as1->Zr0[j][i];
-                    as1->Zu[j][i] = as1->Zu0[j][i];
-                    as1->Zv[j][i] = as1->Zv0[j][i];
-                    as1->Zz[j][i] = as1->Zz0[j][i];
+                    work->Zr[j][i] = work->Zr0[j][i];
+                    work->Zu[j][i] = work->Zu0[j][i];
+                    work->Zv[j][i] = work->Zv0[j][i];
+                    work->Zz[j][i] = work->Zz0[j][i];
                 }
             }
             break;
         case 21:
             for (long i = 0; i < n; i++) {
                 for (long j = 0; j < 25; j++) {
-                    as1->Px[i][j] = as1->Px0[i][j];
+                    work->Px[i][j] = work->Px0[i][j];
                 }
             }
             break;
         case 23:
             for (long j = 1; j <= 5; j++) {
                 for (long i = 1; i < n; i++) {
-                    as1->Za[j][i] = as1->Za0[j][i];
+                    work->Za[j][i] = work->Za0[j][i];
                 }
             }
             break;
@@ -518,70 +519,73 @@ void restore(Arrays* as1, Parameters* as2, long which) {
 }
 
 // Ends the kernel's measurement: checksum, net time, counted operations and speed.
-void finish_measurement(Arrays* as1, Parameters* as2, long which) {
-    const double Scale = 1000000.0;
-    const long S = as2->Section;
-    double useflops = 0.0;
-    as2->Sumcheck[S][which] = 0;
+void finish_measurement(Workspace* work, LoopState* loop, long which) {
+    const double flops_per_mflop = 1000000.0;
+    const long section = loop->section;
+    double batch_flops = 0.0;
+    loop->checksums[section][which] = 0;
     if (which != 0) {
-        const long count = checksum(as1, as2, which, &useflops);
+        const long iterations = checksum(work, loop, which, &batch_flops);
         if (which != 16) {
-            useflops = as2->Flops_per_loop * (double)(count * as2->Outer_loops);
+            batch_flops =
+                loop->flops_per_iteration * (double)(iterations * loop->repetitions_per_batch);
         }
     }
-    as2->Count2 = 0;
-    as2->LoopTime[S][which] = thread_clock() - as2->Secs;
-    as2->LoopTime[S][which] =
-        as2->LoopTime[S][which] -
-        (double)(as2->Outer_loops * as2->Extra_loops[S][which]) * as2->Loopohead;
-    as2->LoopFlos[S][which] = (double)as2->Extra_loops[S][which] * useflops;
-    as2->LoopSpeed[S][which] = (as2->LoopFlos[S][which] / Scale) / as2->LoopTime[S][which];
+    loop->batches_done = 0;
+    loop->net_seconds[section][which] = thread_clock() - loop->interval_start;
+    loop->net_seconds[section][which] =
+        loop->net_seconds[section][which] -
+        (double)(loop->repetitions_per_batch * loop->batches[section][which]) * loop->call_overhead;
+    loop->flops[section][which] = (double)loop->batches[section][which] * batch_flops;
+    loop->mflops[section][which] =
+        (loop->flops[section][which] / flops_per_mflop) / loop->net_seconds[section][which];
 }
 
 // A completed batch: finishes the kernel's measurement after its last batch, else restores the
-// data for the next one. Kept out of endloop so that the per-repetition part stays a counter
-// update and a comparison that the optimised build inlines into every pass loop.
-void end_batch(Arrays* as1, Parameters* as2, long which) {
-    as2->Count2 = as2->Count2 + 1;
-    const bool getend = as2->Count2 == as2->Extra_loops[as2->Section][which];
-    if (getend) {
-        finish_measurement(as1, as2, which);
+// data for the next one. Kept out of end_repetition so that the per-repetition part stays a
+// counter update and a comparison that the optimised build inlines into every repetition loop.
+void end_batch(Workspace* work, LoopState* loop, long which) {
+    loop->batches_done = loop->batches_done + 1;
+    const bool last_batch = loop->batches_done == loop->batches[loop->section][which];
+    if (last_batch) {
+        finish_measurement(work, loop, which);
     } else {
-        as2->Count = 0;
-        restore(as1, as2, which);
-        as2->K2 = 0;
-        as2->K3 = 0;
-        as1->Xtra[35] = as1->Stb50;
-        as1->Xx[0] = as1->Xx0;
+        loop->repetitions_done = 0;
+        restore(work, loop, which);
+        loop->K2 = 0;
+        loop->K3 = 0;
+        work->Xtra[35] = work->Xtra35_0;
+        work->Xx[0] = work->Xx0;
     }
 }
 
-long endloop(Arrays* as1, Parameters* as2, RunParameters* as3, long which) {
-    (void)as3;
-    as2->Count = as2->Count + 1;
-    if (as2->Count < as2->Outer_loops) {
+long end_repetition(Workspace* work, LoopState* loop, RunSettings* run, long which) {
+    (void)run;
+    loop->repetitions_done = loop->repetitions_done + 1;
+    if (loop->repetitions_done < loop->repetitions_per_batch) {
         return 0;
     }
-    end_batch(as1, as2, which);
+    end_batch(work, loop, which);
     return 0;
 }
 
 // ---- Kernels 1 to 12 ----
-// Each runs its passes until endloop leaves Count at Outer_loops; at least one pass always runs.
+// Each repeats its body until end_repetition leaves repetitions_done at repetitions_per_batch,
+// which happens after the last batch; the body always runs at least once.
 
-void kernel_hydro(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
-            as1->X[k] = as1->Xtra[28] + as1->Y[k] * (as1->Xtra[30] * as1->Z[k + 10] +
-                                                     as1->Xtra[36] * as1->Z[k + 11]);
+            work->X[k] = work->Xtra[28] + work->Y[k] * (work->Xtra[30] * work->Z[k + 10] +
+                                                        work->Xtra[36] * work->Z[k + 11]);
         }
-        endloop(as1, as2, as3, 1);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 1);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_iccg(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_iccg(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         long ii = n;
         long ipntp = 0;
@@ -592,316 +596,318 @@ void kernel_iccg(Arrays* as1, Parameters* as2, RunParameters* as3) {
             long i = ipntp;
             for (long k = ipnt + 1; k < ipntp; k = k + 2) {
                 i = i + 1;
-                as1->X[i] = as1->X[k] - as1->V[k] * as1->X[k - 1] - as1->V[k + 1] * as1->X[k + 1];
+                work->X[i] =
+                    work->X[k] - work->V[k] * work->X[k - 1] - work->V[k + 1] * work->X[k + 1];
             }
         } while (ii > 0);
-        endloop(as1, as2, as3, 2);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 2);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_inner_product(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_inner_product(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
-        as1->Xtra[28] = 0.0;
+        work->Xtra[28] = 0.0;
         for (long k = 0; k < n; k++) {
-            as1->Xtra[28] = as1->Xtra[28] + as1->Z[k] * as1->X[k];
+            work->Xtra[28] = work->Xtra[28] + work->Z[k] * work->X[k];
         }
-        endloop(as1, as2, as3, 3);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 3);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_banded(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_banded(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     const long m = 400;
     do {
         for (long k = 6; k <= 1000; k = k + m) {
             long lw = k - 6;
-            double temp = as1->X[k - 1];
+            double temp = work->X[k - 1];
             for (long j = 4; j < n; j = j + 5) {
-                temp = temp - as1->X[lw] * as1->Y[j];
+                temp = temp - work->X[lw] * work->Y[j];
                 lw = lw + 1;
             }
-            as1->X[k - 1] = as1->Y[4] * temp;
+            work->X[k - 1] = work->Y[4] * temp;
         }
-        endloop(as1, as2, as3, 4);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 4);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_tridiagonal(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_tridiagonal(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long i = 1; i < n; i++) {
-            as1->X[i] = as1->Z[i] * (as1->Y[i] - as1->X[i - 1]);
+            work->X[i] = work->Z[i] * (work->Y[i] - work->X[i - 1]);
         }
-        endloop(as1, as2, as3, 5);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 5);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_recurrence(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_recurrence(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long i = 1; i < n; i++) {
-            as1->W[i] = 0.01;
+            work->W[i] = 0.01;
             for (long k = 0; k < i; k++) {
-                as1->W[i] = as1->W[i] + as1->B[k][i] * as1->W[i - k - 1];
+                work->W[i] = work->W[i] + work->B[k][i] * work->W[i - k - 1];
             }
         }
-        endloop(as1, as2, as3, 6);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 6);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_equation_of_state(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_equation_of_state(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
-            as1->X[k] = as1->U[k] + as1->Xtra[30] * (as1->Z[k] + as1->Xtra[30] * as1->Y[k]) +
-                        as1->Xtra[36] *
-                            (as1->U[k + 3] +
-                             as1->Xtra[30] * (as1->U[k + 2] + as1->Xtra[30] * as1->U[k + 1]) +
-                             as1->Xtra[36] *
-                                 (as1->U[k + 6] +
-                                  as1->Xtra[28] * (as1->U[k + 5] + as1->Xtra[28] * as1->U[k + 4])));
+            work->X[k] =
+                work->U[k] + work->Xtra[30] * (work->Z[k] + work->Xtra[30] * work->Y[k]) +
+                work->Xtra[36] *
+                    (work->U[k + 3] +
+                     work->Xtra[30] * (work->U[k + 2] + work->Xtra[30] * work->U[k + 1]) +
+                     work->Xtra[36] *
+                         (work->U[k + 6] +
+                          work->Xtra[28] * (work->U[k + 5] + work->Xtra[28] * work->U[k + 4])));
         }
-        endloop(as1, as2, as3, 7);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 7);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_adi(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_adi(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     const long nl1 = 0;
     const long nl2 = 1;
     do {
         for (long kx = 1; kx <= 2; kx++) {
             for (long ky = 1; ky < n; ky++) {
-                as1->Du1[ky] = as1->U1[nl1][ky + 1][kx] - as1->U1[nl1][ky - 1][kx];
-                as1->Du2[ky] = as1->U2[nl1][ky + 1][kx] - as1->U2[nl1][ky - 1][kx];
-                as1->Du3[ky] = as1->U3[nl1][ky + 1][kx] - as1->U3[nl1][ky - 1][kx];
-                as1->U1[nl2][ky][kx] =
-                    as1->U1[nl1][ky][kx] + as1->Xtra[1] * as1->Du1[ky] +
-                    as1->Xtra[2] * as1->Du2[ky] + as1->Xtra[3] * as1->Du3[ky] +
-                    as1->Xtra[34] *
-                        (as1->U1[nl1][ky][kx + 1] - (as1->U1[nl1][ky][kx] + as1->U1[nl1][ky][kx]) +
-                         as1->U1[nl1][ky][kx - 1]);
-                as1->U2[nl2][ky][kx] =
-                    as1->U2[nl1][ky][kx] + as1->Xtra[4] * as1->Du1[ky] +
-                    as1->Xtra[5] * as1->Du2[ky] + as1->Xtra[6] * as1->Du3[ky] +
-                    as1->Xtra[34] *
-                        (as1->U2[nl1][ky][kx + 1] - (as1->U2[nl1][ky][kx] + as1->U2[nl1][ky][kx]) +
-                         as1->U2[nl1][ky][kx - 1]);
-                as1->U3[nl2][ky][kx] =
-                    as1->U3[nl1][ky][kx] + as1->Xtra[7] * as1->Du1[ky] +
-                    as1->Xtra[8] * as1->Du2[ky] + as1->Xtra[9] * as1->Du3[ky] +
-                    as1->Xtra[34] *
-                        (as1->U3[nl1][ky][kx + 1] - (as1->U3[nl1][ky][kx] + as1->U3[nl1][ky][kx]) +
-                         as1->U3[nl1][ky][kx - 1]);
+                work->Du1[ky] = work->U1[nl1][ky + 1][kx] - work->U1[nl1][ky - 1][kx];
+                work->Du2[ky] = work->U2[nl1][ky + 1][kx] - work->U2[nl1][ky - 1][kx];
+                work->Du3[ky] = work->U3[nl1][ky + 1][kx] - work->U3[nl1][ky - 1][kx];
+                work->U1[nl2][ky][kx] =
+                    work->U1[nl1][ky][kx] + work->Xtra[1] * work->Du1[ky] +
+                    work->Xtra[2] * work->Du2[ky] + work->Xtra[3] * work->Du3[ky] +
+                    work->Xtra[34] * (work->U1[nl1][ky][kx + 1] -
+                                      (work->U1[nl1][ky][kx] + work->U1[nl1][ky][kx]) +
+                                      work->U1[nl1][ky][kx - 1]);
+                work->U2[nl2][ky][kx] =
+                    work->U2[nl1][ky][kx] + work->Xtra[4] * work->Du1[ky] +
+                    work->Xtra[5] * work->Du2[ky] + work->Xtra[6] * work->Du3[ky] +
+                    work->Xtra[34] * (work->U2[nl1][ky][kx + 1] -
+                                      (work->U2[nl1][ky][kx] + work->U2[nl1][ky][kx]) +
+                                      work->U2[nl1][ky][kx - 1]);
+                work->U3[nl2][ky][kx] =
+                    work->U3[nl1][ky][kx] + work->Xtra[7] * work->Du1[ky] +
+                    work->Xtra[8] * work->Du2[ky] + work->Xtra[9] * work->Du3[ky] +
+                    work->Xtra[34] * (work->U3[nl1][ky][kx + 1] -
+                                      (work->U3[nl1][ky][kx] + work->U3[nl1][ky][kx]) +
+                                      work->U3[nl1][ky][kx - 1]);
             }
         }
-        endloop(as1, as2, as3, 8);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 8);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_integrate_predictors(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_integrate_predictors(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long i = 0; i < n; i++) {
-            as1->Px[i][0] = as1->Xtra[22] * as1->Px[i][12] + as1->Xtra[21] * as1->Px[i][11] +
-                            as1->Xtra[20] * as1->Px[i][10] + as1->Xtra[19] * as1->Px[i][9] +
-                            as1->Xtra[18] * as1->Px[i][8] + as1->Xtra[17] * as1->Px[i][7] +
-                            as1->Xtra[16] * as1->Px[i][6] +
-                            as1->Xtra[12] * (as1->Px[i][4] + as1->Px[i][5]) + as1->Px[i][2];
+            work->Px[i][0] = work->Xtra[22] * work->Px[i][12] + work->Xtra[21] * work->Px[i][11] +
+                             work->Xtra[20] * work->Px[i][10] + work->Xtra[19] * work->Px[i][9] +
+                             work->Xtra[18] * work->Px[i][8] + work->Xtra[17] * work->Px[i][7] +
+                             work->Xtra[16] * work->Px[i][6] +
+                             work->Xtra[12] * (work->Px[i][4] + work->Px[i][5]) + work->Px[i][2];
         }
-        endloop(as1, as2, as3, 9);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 9);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_difference_predictors(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_difference_predictors(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long i = 0; i < n; i++) {
-            double ar = as1->Cx[i][4];
-            double br = ar - as1->Px[i][4];
-            as1->Px[i][4] = ar;
-            double cr = br - as1->Px[i][5];
-            as1->Px[i][5] = br;
-            ar = cr - as1->Px[i][6];
-            as1->Px[i][6] = cr;
-            br = ar - as1->Px[i][7];
-            as1->Px[i][7] = ar;
-            cr = br - as1->Px[i][8];
-            as1->Px[i][8] = br;
-            ar = cr - as1->Px[i][9];
-            as1->Px[i][9] = cr;
-            br = ar - as1->Px[i][10];
-            as1->Px[i][10] = ar;
-            cr = br - as1->Px[i][11];
-            as1->Px[i][11] = br;
-            as1->Px[i][13] = cr - as1->Px[i][12];
-            as1->Px[i][12] = cr;
+            double ar = work->Cx[i][4];
+            double br = ar - work->Px[i][4];
+            work->Px[i][4] = ar;
+            double cr = br - work->Px[i][5];
+            work->Px[i][5] = br;
+            ar = cr - work->Px[i][6];
+            work->Px[i][6] = cr;
+            br = ar - work->Px[i][7];
+            work->Px[i][7] = ar;
+            cr = br - work->Px[i][8];
+            work->Px[i][8] = br;
+            ar = cr - work->Px[i][9];
+            work->Px[i][9] = cr;
+            br = ar - work->Px[i][10];
+            work->Px[i][10] = ar;
+            cr = br - work->Px[i][11];
+            work->Px[i][11] = br;
+            work->Px[i][13] = cr - work->Px[i][12];
+            work->Px[i][12] = cr;
         }
-        endloop(as1, as2, as3, 10);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 10);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_sum(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_first_sum(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
-        as1->X[0] = as1->Y[0];
+        work->X[0] = work->Y[0];
         for (long k = 1; k < n; k++) {
-            as1->X[k] = as1->X[k - 1] + as1->Y[k];
+            work->X[k] = work->X[k - 1] + work->Y[k];
         }
-        endloop(as1, as2, as3, 11);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 11);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_difference(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_first_difference(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
-            as1->X[k] = as1->Y[k + 1] - as1->Y[k];
+            work->X[k] = work->Y[k + 1] - work->Y[k];
         }
-        endloop(as1, as2, as3, 12);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 12);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
 // ---- Kernels 13 to 24 ----
 
-void kernel_pic_2d(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_pic_2d(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long ip = 0; ip < n; ip++) {
-            long i1 = (long)as1->P[ip][0];
-            long j1 = (long)as1->P[ip][1];
+            long i1 = (long)work->P[ip][0];
+            long j1 = (long)work->P[ip][1];
             i1 = i1 & 63;
             j1 = j1 & 63;
-            as1->P[ip][2] = as1->P[ip][2] + as1->B[j1][i1];
-            as1->P[ip][3] = as1->P[ip][3] + as1->C[j1][i1];
-            as1->P[ip][0] = as1->P[ip][0] + as1->P[ip][2];
-            as1->P[ip][1] = as1->P[ip][1] + as1->P[ip][3];
-            long i2 = (long)as1->P[ip][0];
-            long j2 = (long)as1->P[ip][1];
+            work->P[ip][2] = work->P[ip][2] + work->B[j1][i1];
+            work->P[ip][3] = work->P[ip][3] + work->C[j1][i1];
+            work->P[ip][0] = work->P[ip][0] + work->P[ip][2];
+            work->P[ip][1] = work->P[ip][1] + work->P[ip][3];
+            long i2 = (long)work->P[ip][0];
+            long j2 = (long)work->P[ip][1];
             i2 = (i2 & 63) - 1;
             j2 = (j2 & 63) - 1;
-            as1->P[ip][0] = as1->P[ip][0] + as1->Y[i2 + 32];
-            as1->P[ip][1] = as1->P[ip][1] + as1->Z[j2 + 32];
-            i2 = i2 + as1->E[i2 + 32];
-            j2 = j2 + as1->F[j2 + 32];
-            as1->H[j2][i2] = as1->H[j2][i2] + 1.0;
+            work->P[ip][0] = work->P[ip][0] + work->Y[i2 + 32];
+            work->P[ip][1] = work->P[ip][1] + work->Z[j2 + 32];
+            i2 = i2 + work->E[i2 + 32];
+            j2 = j2 + work->F[j2 + 32];
+            work->H[j2][i2] = work->H[j2][i2] + 1.0;
         }
-        endloop(as1, as2, as3, 13);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 13);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_pic_1d(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_pic_1d(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
-            as1->Vx[k] = 0.0;
-            as1->Xx[k] = 0.0;
-            as1->Ix[k] = (long)as1->Grd[k];
-            as1->Xi[k] = (double)as1->Ix[k];
-            as1->Ex1[k] = as1->Ex[as1->Ix[k] - 1];
-            as1->Dex1[k] = as1->Dex[as1->Ix[k] - 1];
+            work->Vx[k] = 0.0;
+            work->Xx[k] = 0.0;
+            work->Ix[k] = (long)work->Grd[k];
+            work->Xi[k] = (double)work->Ix[k];
+            work->Ex1[k] = work->Ex[work->Ix[k] - 1];
+            work->Dex1[k] = work->Dex[work->Ix[k] - 1];
         }
         for (long k = 0; k < n; k++) {
-            as1->Vx[k] = as1->Vx[k] + as1->Ex1[k] + (as1->Xx[k] - as1->Xi[k]) * as1->Dex1[k];
-            as1->Xx[k] = as1->Xx[k] + as1->Vx[k] + as1->Xtra[27];
-            as1->Ir[k] = (long)as1->Xx[k];
-            as1->Rx[k] = as1->Xx[k] - (double)as1->Ir[k];
-            as1->Ir[k] = (as1->Ir[k] & 2047) + 1;
-            as1->Xx[k] = as1->Rx[k] + (double)as1->Ir[k];
+            work->Vx[k] = work->Vx[k] + work->Ex1[k] + (work->Xx[k] - work->Xi[k]) * work->Dex1[k];
+            work->Xx[k] = work->Xx[k] + work->Vx[k] + work->Xtra[27];
+            work->Ir[k] = (long)work->Xx[k];
+            work->Rx[k] = work->Xx[k] - (double)work->Ir[k];
+            work->Ir[k] = (work->Ir[k] & 2047) + 1;
+            work->Xx[k] = work->Rx[k] + (double)work->Ir[k];
         }
         for (long k = 0; k < n; k++) {
-            as1->Rh[as1->Ir[k] - 1] = as1->Rh[as1->Ir[k] - 1] + (1.0 - as1->Rx[k]);
-            as1->Rh[as1->Ir[k]] = as1->Rh[as1->Ir[k]] + as1->Rx[k];
+            work->Rh[work->Ir[k] - 1] = work->Rh[work->Ir[k] - 1] + (1.0 - work->Rx[k]);
+            work->Rh[work->Ir[k]] = work->Rh[work->Ir[k]] + work->Rx[k];
         }
-        endloop(as1, as2, as3, 14);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 14);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_casual(Arrays* as1, Parameters* as2, RunParameters* as3) {
+void kernel_casual(Workspace* work, LoopState* loop, RunSettings* run) {
     do {
         const long ng = 7;
-        const long nz = as2->Inner_loops;
+        const long nz = loop->loop_length;
         const double ar = 0.053;
         const double br = 0.073;
         for (long j = 1; j < ng; j++) {
             for (long k = 1; k < nz; k++) {
                 if (j + 1 >= ng) {
-                    as1->Vy[j][k] = 0.0;
+                    work->Vy[j][k] = 0.0;
                     continue;
                 }
-                as1->Xtra[36] = as1->Vh[j + 1][k] > as1->Vh[j][k] ? ar : br;
-                if (as1->Vf[j][k] < as1->Vf[j][k - 1]) {
-                    as1->Xtra[30] = as1->Vh[j][k - 1] > as1->Vh[j + 1][k - 1]
-                                        ? as1->Vh[j][k - 1]
-                                        : as1->Vh[j + 1][k - 1];
-                    as1->Xtra[32] = as1->Vf[j][k - 1];
+                work->Xtra[36] = work->Vh[j + 1][k] > work->Vh[j][k] ? ar : br;
+                if (work->Vf[j][k] < work->Vf[j][k - 1]) {
+                    work->Xtra[30] = work->Vh[j][k - 1] > work->Vh[j + 1][k - 1]
+                                         ? work->Vh[j][k - 1]
+                                         : work->Vh[j + 1][k - 1];
+                    work->Xtra[32] = work->Vf[j][k - 1];
                 } else {
-                    as1->Xtra[30] =
-                        as1->Vh[j][k] > as1->Vh[j + 1][k] ? as1->Vh[j][k] : as1->Vh[j + 1][k];
-                    as1->Xtra[32] = as1->Vf[j][k];
+                    work->Xtra[30] =
+                        work->Vh[j][k] > work->Vh[j + 1][k] ? work->Vh[j][k] : work->Vh[j + 1][k];
+                    work->Xtra[32] = work->Vf[j][k];
                 }
-                as1->Vy[j][k] =
-                    std::sqrt(as1->Vg[j][k] * as1->Vg[j][k] + as1->Xtra[30] * as1->Xtra[30]) *
-                    as1->Xtra[36] / as1->Xtra[32];
+                work->Vy[j][k] =
+                    std::sqrt(work->Vg[j][k] * work->Vg[j][k] + work->Xtra[30] * work->Xtra[30]) *
+                    work->Xtra[36] / work->Xtra[32];
                 if (k + 1 >= nz) {
-                    as1->Vs[j][k] = 0.0;
+                    work->Vs[j][k] = 0.0;
                     continue;
                 }
-                if (as1->Vf[j][k] < as1->Vf[j - 1][k]) {
-                    as1->Xtra[30] = as1->Vg[j - 1][k] > as1->Vg[j - 1][k + 1]
-                                        ? as1->Vg[j - 1][k]
-                                        : as1->Vg[j - 1][k + 1];
-                    as1->Xtra[32] = as1->Vf[j - 1][k];
-                    as1->Xtra[36] = br;
+                if (work->Vf[j][k] < work->Vf[j - 1][k]) {
+                    work->Xtra[30] = work->Vg[j - 1][k] > work->Vg[j - 1][k + 1]
+                                         ? work->Vg[j - 1][k]
+                                         : work->Vg[j - 1][k + 1];
+                    work->Xtra[32] = work->Vf[j - 1][k];
+                    work->Xtra[36] = br;
                 } else {
-                    as1->Xtra[30] =
-                        as1->Vg[j][k] > as1->Vg[j][k + 1] ? as1->Vg[j][k] : as1->Vg[j][k + 1];
-                    as1->Xtra[32] = as1->Vf[j][k];
-                    as1->Xtra[36] = ar;
+                    work->Xtra[30] =
+                        work->Vg[j][k] > work->Vg[j][k + 1] ? work->Vg[j][k] : work->Vg[j][k + 1];
+                    work->Xtra[32] = work->Vf[j][k];
+                    work->Xtra[36] = ar;
                 }
-                as1->Vs[j][k] =
-                    std::sqrt(as1->Vh[j][k] * as1->Vh[j][k] + as1->Xtra[30] * as1->Xtra[30]) *
-                    as1->Xtra[36] / as1->Xtra[32];
+                work->Vs[j][k] =
+                    std::sqrt(work->Vh[j][k] * work->Vh[j][k] + work->Xtra[30] * work->Xtra[30]) *
+                    work->Xtra[36] / work->Xtra[32];
             }
         }
-        endloop(as1, as2, as3, 15);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 15);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_monte_carlo(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_monte_carlo(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     const long ii = n / 3;
     const long lb = ii + ii;
-    as2->K2 = 0;
-    as2->K3 = 0;
+    loop->K2 = 0;
+    loop->K3 = 0;
     do {
-        as2->M16 = 1;
-        const long i1 = as2->M16;
+        loop->M16 = 1;
+        const long i1 = loop->M16;
     label410:
-        const long j2 = (n + n) * (as2->M16 - 1) + 1;
+        const long j2 = (n + n) * (loop->M16 - 1) + 1;
         for (long k = 1; k <= n; k++) {
-            as2->K2 = as2->K2 + 1;
+            loop->K2 = loop->K2 + 1;
             const long j4 = j2 + k + k;
-            as2->J5 = as1->Zone[j4 - 1];
+            loop->J5 = work->Zone[j4 - 1];
             double tmp = 0.0;
-            if (as2->J5 < n) {
-                const double threshold = as2->J5 + lb < n   ? as1->Xtra[36]
-                                         : as2->J5 + ii < n ? as1->Xtra[32]
-                                                            : as1->Xtra[30];
-                tmp = as1->Plan[as2->J5 - 1] - threshold;
-            } else if (as2->J5 == n) {
+            if (loop->J5 < n) {
+                const double threshold = loop->J5 + lb < n   ? work->Xtra[36]
+                                         : loop->J5 + ii < n ? work->Xtra[32]
+                                                             : work->Xtra[30];
+                tmp = work->Plan[loop->J5 - 1] - threshold;
+            } else if (loop->J5 == n) {
                 goto pass_end;
             } else {
-                as2->K3 = as2->K3 + 1;
-                const long J5 = as2->J5;
-                tmp = as1->D[J5 - 1] -
-                      (as1->D[J5 - 2] * (as1->Xtra[36] - as1->D[J5 - 3]) *
-                           (as1->Xtra[36] - as1->D[J5 - 3]) +
-                       (as1->Xtra[32] - as1->D[J5 - 4]) * (as1->Xtra[32] - as1->D[J5 - 4]) +
-                       (as1->Xtra[30] - as1->D[J5 - 5]) * (as1->Xtra[30] - as1->D[J5 - 5]));
+                loop->K3 = loop->K3 + 1;
+                const long J5 = loop->J5;
+                tmp = work->D[J5 - 1] -
+                      (work->D[J5 - 2] * (work->Xtra[36] - work->D[J5 - 3]) *
+                           (work->Xtra[36] - work->D[J5 - 3]) +
+                       (work->Xtra[32] - work->D[J5 - 4]) * (work->Xtra[32] - work->D[J5 - 4]) +
+                       (work->Xtra[30] - work->D[J5 - 5]) * (work->Xtra[30] - work->D[J5 - 5]));
             }
-            const long z = as1->Zone[j4 - 2];
+            const long z = work->Zone[j4 - 2];
             if (tmp < 0) {
                 if (z < 0) {
                     continue;
@@ -924,301 +930,301 @@ void kernel_monte_carlo(Arrays* as1, Parameters* as2, RunParameters* as3) {
         }
         goto pass_end;
     next_block:
-        as2->M16 = as2->M16 + 1;
-        if (as2->M16 > as1->Zone[0]) {
-            as2->M16 = 1;
+        loop->M16 = loop->M16 + 1;
+        if (loop->M16 > work->Zone[0]) {
+            loop->M16 = 1;
         }
-        if (as2->M16 != i1) {
+        if (loop->M16 != i1) {
             goto label410;
         }
     pass_end:
-        endloop(as1, as2, as3, 16);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 16);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_implicit_conditional(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_implicit_conditional(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         long i = n - 1;
         const long j = 0;
         const long ink = -1;
         const double scale = 5.0 / 3.0;
-        as1->Xtra[39] = 1.0 / 3.0;
+        work->Xtra[39] = 1.0 / 3.0;
         double e6 = 0.3355048859934854;
         double e3 = 0.0;
         double xnei = 0.0;
         double xnc = 0.0;
     l61:
-        e3 = as1->Xtra[39] * as1->Vlr[i] + as1->Vlin[i];
-        xnei = as1->Vxne[i];
-        as1->Vxnd[i] = e6;
+        e3 = work->Xtra[39] * work->Vlr[i] + work->Vlin[i];
+        xnei = work->Vxne[i];
+        work->Vxnd[i] = e6;
         xnc = scale * e3;
-        if (as1->Xtra[39] > xnc || xnei > xnc) {
+        if (work->Xtra[39] > xnc || xnei > xnc) {
             goto l60;
         }
-        as1->Ve3[i] = e3;
-        e6 = e3 + e3 - as1->Xtra[39];
-        as1->Vxne[i] = e3 + e3 - xnei;
-        as1->Xtra[39] = e6;
+        work->Ve3[i] = e3;
+        e6 = e3 + e3 - work->Xtra[39];
+        work->Vxne[i] = e3 + e3 - xnei;
+        work->Xtra[39] = e6;
         i = i + ink;
         if (i == j) {
             goto l62;
         }
         goto l61;
     l60:
-        e6 = as1->Xtra[39] * as1->Vsp[i] + as1->Vstp[i];
-        as1->Vxne[i] = e6;
-        as1->Xtra[39] = e6;
-        as1->Ve3[i] = e6;
+        e6 = work->Xtra[39] * work->Vsp[i] + work->Vstp[i];
+        work->Vxne[i] = e6;
+        work->Xtra[39] = e6;
+        work->Ve3[i] = e6;
         i = i + ink;
         if (i != j) {
             goto l61;
         }
     l62:
-        endloop(as1, as2, as3, 17);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 17);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_explicit_hydro(Arrays* as1, Parameters* as2, RunParameters* as3) {
+void kernel_explicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
     do {
-        as1->Xtra[36] = 0.0037;
-        as1->Xtra[32] = 0.0041;
+        work->Xtra[36] = 0.0037;
+        work->Xtra[32] = 0.0041;
         const long kn = 6;
-        const long jn = as2->Inner_loops;
+        const long jn = loop->loop_length;
         for (long k = 1; k < kn; k++) {
             for (long j = 1; j < jn; j++) {
-                as1->Za[k][j] = (as1->Zp[k + 1][j - 1] + as1->Zq[k + 1][j - 1] - as1->Zp[k][j - 1] -
-                                 as1->Zq[k][j - 1]) *
-                                (as1->Zr[k][j] + as1->Zr[k][j - 1]) /
-                                (as1->Zm[k][j - 1] + as1->Zm[k + 1][j - 1]);
-                as1->Zb[k][j] =
-                    (as1->Zp[k][j - 1] + as1->Zq[k][j - 1] - as1->Zp[k][j] - as1->Zq[k][j]) *
-                    (as1->Zr[k][j] + as1->Zr[k - 1][j]) / (as1->Zm[k][j] + as1->Zm[k][j - 1]);
+                work->Za[k][j] = (work->Zp[k + 1][j - 1] + work->Zq[k + 1][j - 1] -
+                                  work->Zp[k][j - 1] - work->Zq[k][j - 1]) *
+                                 (work->Zr[k][j] + work->Zr[k][j - 1]) /
+                                 (work->Zm[k][j - 1] + work->Zm[k + 1][j - 1]);
+                work->Zb[k][j] =
+                    (work->Zp[k][j - 1] + work->Zq[k][j - 1] - work->Zp[k][j] - work->Zq[k][j]) *
+                    (work->Zr[k][j] + work->Zr[k - 1][j]) / (work->Zm[k][j] + work->Zm[k][j - 1]);
             }
         }
         for (long k = 1; k < kn; k++) {
             for (long j = 1; j < jn; j++) {
-                as1->Zu[k][j] =
-                    as1->Zu[k][j] +
-                    as1->Xtra[32] * (as1->Za[k][j] * (as1->Zz[k][j] - as1->Zz[k][j + 1]) -
-                                     as1->Za[k][j - 1] * (as1->Zz[k][j] - as1->Zz[k][j - 1]) -
-                                     as1->Zb[k][j] * (as1->Zz[k][j] - as1->Zz[k - 1][j]) +
-                                     as1->Zb[k + 1][j] * (as1->Zz[k][j] - as1->Zz[k + 1][j]));
-                as1->Zv[k][j] =
-                    as1->Zv[k][j] +
-                    as1->Xtra[32] * (as1->Za[k][j] * (as1->Zr[k][j] - as1->Zr[k][j + 1]) -
-                                     as1->Za[k][j - 1] * (as1->Zr[k][j] - as1->Zr[k][j - 1]) -
-                                     as1->Zb[k][j] * (as1->Zr[k][j] - as1->Zr[k - 1][j]) +
-                                     as1->Zb[k + 1][j] * (as1->Zr[k][j] - as1->Zr[k + 1][j]));
+                work->Zu[k][j] =
+                    work->Zu[k][j] +
+                    work->Xtra[32] * (work->Za[k][j] * (work->Zz[k][j] - work->Zz[k][j + 1]) -
+                                      work->Za[k][j - 1] * (work->Zz[k][j] - work->Zz[k][j - 1]) -
+                                      work->Zb[k][j] * (work->Zz[k][j] - work->Zz[k - 1][j]) +
+                                      work->Zb[k + 1][j] * (work->Zz[k][j] - work->Zz[k + 1][j]));
+                work->Zv[k][j] =
+                    work->Zv[k][j] +
+                    work->Xtra[32] * (work->Za[k][j] * (work->Zr[k][j] - work->Zr[k][j + 1]) -
+                                      work->Za[k][j - 1] * (work->Zr[k][j] - work->Zr[k][j - 1]) -
+                                      work->Zb[k][j] * (work->Zr[k][j] - work->Zr[k - 1][j]) +
+                                      work->Zb[k + 1][j] * (work->Zr[k][j] - work->Zr[k + 1][j]));
             }
         }
         for (long k = 1; k < kn; k++) {
             for (long j = 1; j < jn; j++) {
-                as1->Zr[k][j] = as1->Zr[k][j] + as1->Xtra[36] * as1->Zu[k][j];
-                as1->Zz[k][j] = as1->Zz[k][j] + as1->Xtra[36] * as1->Zv[k][j];
+                work->Zr[k][j] = work->Zr[k][j] + work->Xtra[36] * work->Zu[k][j];
+                work->Zz[k][j] = work->Zz[k][j] + work->Xtra[36] * work->Zv[k][j];
             }
         }
-        endloop(as1, as2, as3, 18);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 18);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_general_recurrence(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_general_recurrence(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     const long kb5i = 0;
     do {
         for (long k = 0; k < n; k++) {
-            as1->B5[k + kb5i] = as1->Sa[k] + as1->Xtra[35] * as1->Sb[k];
-            as1->Xtra[35] = as1->B5[k + kb5i] - as1->Xtra[35];
+            work->B5[k + kb5i] = work->Sa[k] + work->Xtra[35] * work->Sb[k];
+            work->Xtra[35] = work->B5[k + kb5i] - work->Xtra[35];
         }
         for (long i = 1; i <= n; i++) {
             const long k = n - i;
-            as1->B5[k + kb5i] = as1->Sa[k] + as1->Xtra[35] * as1->Sb[k];
-            as1->Xtra[35] = as1->B5[k + kb5i] - as1->Xtra[35];
+            work->B5[k + kb5i] = work->Sa[k] + work->Xtra[35] * work->Sb[k];
+            work->Xtra[35] = work->B5[k + kb5i] - work->Xtra[35];
         }
-        endloop(as1, as2, as3, 19);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 19);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_discrete_ordinates(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_discrete_ordinates(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
-            const double di = as1->Y[k] - as1->G[k] / (as1->Xx[k] + as1->Xtra[15]);
+            const double di = work->Y[k] - work->G[k] / (work->Xx[k] + work->Xtra[15]);
             double dn = 0.2;
             if (di != 0.0) {
-                dn = as1->Z[k] / di;
-                if (as1->Xtra[36] < dn) {
-                    dn = as1->Xtra[36];
+                dn = work->Z[k] / di;
+                if (work->Xtra[36] < dn) {
+                    dn = work->Xtra[36];
                 }
-                if (as1->Xtra[32] > dn) {
-                    dn = as1->Xtra[32];
+                if (work->Xtra[32] > dn) {
+                    dn = work->Xtra[32];
                 }
             }
-            as1->X[k] = ((as1->W[k] + as1->V[k] * dn) * as1->Xx[k] + as1->U[k]) /
-                        (as1->Vx[k] + as1->V[k] * dn);
-            as1->Xx[k + 1] = (as1->X[k] - as1->Xx[k]) * dn + as1->Xx[k];
+            work->X[k] = ((work->W[k] + work->V[k] * dn) * work->Xx[k] + work->U[k]) /
+                         (work->Vx[k] + work->V[k] * dn);
+            work->Xx[k + 1] = (work->X[k] - work->Xx[k]) * dn + work->Xx[k];
         }
-        endloop(as1, as2, as3, 20);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 20);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_matrix_product(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_matrix_product(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long k = 0; k < 25; k++) {
             for (long i = 0; i < 25; i++) {
                 for (long j = 0; j < n; j++) {
-                    as1->Px[j][i] = as1->Px[j][i] + as1->Vy[k][i] * as1->Cx[j][k];
+                    work->Px[j][i] = work->Px[j][i] + work->Vy[k][i] * work->Cx[j][k];
                 }
             }
         }
-        endloop(as1, as2, as3, 21);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 21);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_planckian(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
-    as1->Xtra[26] = 20.0;
-    as1->U[n - 1] = as1->Xtra[26] * 0.99 * as1->V[n - 1];
+void kernel_planckian(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
+    work->Xtra[26] = 20.0;
+    work->U[n - 1] = work->Xtra[26] * 0.99 * work->V[n - 1];
     do {
         for (long k = 0; k < n; k++) {
-            as1->Y[k] = as1->U[k] / as1->V[k];
-            as1->W[k] = as1->X[k] / (std::exp(as1->Y[k]) - 1.0);
+            work->Y[k] = work->U[k] / work->V[k];
+            work->W[k] = work->X[k] / (std::exp(work->Y[k]) - 1.0);
         }
-        endloop(as1, as2, as3, 22);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 22);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_implicit_hydro(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
+void kernel_implicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
     do {
         for (long j = 1; j <= 5; j++) {
             for (long k = 1; k < n; k++) {
-                const double qa = as1->Za[j + 1][k] * as1->Zr[j][k] +
-                                  as1->Za[j - 1][k] * as1->Zb[j][k] +
-                                  as1->Za[j][k + 1] * as1->Zu[j][k] +
-                                  as1->Za[j][k - 1] * as1->Zv[j][k] + as1->Zz[j][k];
-                as1->Za[j][k] = as1->Za[j][k] + (qa - as1->Za[j][k]) * 0.175;
+                const double qa = work->Za[j + 1][k] * work->Zr[j][k] +
+                                  work->Za[j - 1][k] * work->Zb[j][k] +
+                                  work->Za[j][k + 1] * work->Zu[j][k] +
+                                  work->Za[j][k - 1] * work->Zv[j][k] + work->Zz[j][k];
+                work->Za[j][k] = work->Za[j][k] + (qa - work->Za[j][k]) * 0.175;
             }
         }
-        endloop(as1, as2, as3, 23);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 23);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_minimum(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long n = as2->Inner_loops;
-    as1->X[n / 2] = -1.0e10;
+void kernel_first_minimum(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long n = loop->loop_length;
+    work->X[n / 2] = -1.0e10;
     do {
-        as2->M24 = 0;
+        loop->M24 = 0;
         for (long k = 1; k < n; k++) {
-            if (as1->X[k] < as1->X[as2->M24]) {
-                as2->M24 = k;
+            if (work->X[k] < work->X[loop->M24]) {
+                loop->M24 = k;
             }
         }
-        endloop(as1, as2, as3, 24);
-    } while (as2->Count < as2->Outer_loops);
+        end_repetition(work, loop, run, 24);
+    } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void run_kernel(Arrays* as1, Parameters* as2, RunParameters* as3, long which) {
+void run_kernel(Workspace* work, LoopState* loop, RunSettings* run, long which) {
     switch (which) {
         case 1:
-            kernel_hydro(as1, as2, as3);
+            kernel_hydro(work, loop, run);
             break;
         case 2:
-            kernel_iccg(as1, as2, as3);
+            kernel_iccg(work, loop, run);
             break;
         case 3:
-            kernel_inner_product(as1, as2, as3);
+            kernel_inner_product(work, loop, run);
             break;
         case 4:
-            kernel_banded(as1, as2, as3);
+            kernel_banded(work, loop, run);
             break;
         case 5:
-            kernel_tridiagonal(as1, as2, as3);
+            kernel_tridiagonal(work, loop, run);
             break;
         case 6:
-            kernel_recurrence(as1, as2, as3);
+            kernel_recurrence(work, loop, run);
             break;
         case 7:
-            kernel_equation_of_state(as1, as2, as3);
+            kernel_equation_of_state(work, loop, run);
             break;
         case 8:
-            kernel_adi(as1, as2, as3);
+            kernel_adi(work, loop, run);
             break;
         case 9:
-            kernel_integrate_predictors(as1, as2, as3);
+            kernel_integrate_predictors(work, loop, run);
             break;
         case 10:
-            kernel_difference_predictors(as1, as2, as3);
+            kernel_difference_predictors(work, loop, run);
             break;
         case 11:
-            kernel_first_sum(as1, as2, as3);
+            kernel_first_sum(work, loop, run);
             break;
         case 12:
-            kernel_first_difference(as1, as2, as3);
+            kernel_first_difference(work, loop, run);
             break;
         case 13:
-            kernel_pic_2d(as1, as2, as3);
+            kernel_pic_2d(work, loop, run);
             break;
         case 14:
-            kernel_pic_1d(as1, as2, as3);
+            kernel_pic_1d(work, loop, run);
             break;
         case 15:
-            kernel_casual(as1, as2, as3);
+            kernel_casual(work, loop, run);
             break;
         case 16:
-            kernel_monte_carlo(as1, as2, as3);
+            kernel_monte_carlo(work, loop, run);
             break;
         case 17:
-            kernel_implicit_conditional(as1, as2, as3);
+            kernel_implicit_conditional(work, loop, run);
             break;
         case 18:
-            kernel_explicit_hydro(as1, as2, as3);
+            kernel_explicit_hydro(work, loop, run);
             break;
         case 19:
-            kernel_general_recurrence(as1, as2, as3);
+            kernel_general_recurrence(work, loop, run);
             break;
         case 20:
-            kernel_discrete_ordinates(as1, as2, as3);
+            kernel_discrete_ordinates(work, loop, run);
             break;
         case 21:
-            kernel_matrix_product(as1, as2, as3);
+            kernel_matrix_product(work, loop, run);
             break;
         case 22:
-            kernel_planckian(as1, as2, as3);
+            kernel_planckian(work, loop, run);
             break;
         case 23:
-            kernel_implicit_hydro(as1, as2, as3);
+            kernel_implicit_hydro(work, loop, run);
             break;
         case 24:
-            kernel_first_minimum(as1, as2, as3);
+            kernel_first_minimum(work, loop, run);
             break;
         default:
             break;
     }
 }
 
-void kernels(Arrays* as1, Parameters* as2, RunParameters* as3,
-             tb_core_progress_callback_handler_t* callback) {
+void run_kernels(Workspace* work, LoopState* loop, RunSettings* run,
+                 tb_core_progress_callback_handler_t* callback) {
     for (long k = 0; k < 25; k++) {
-        as2->Sumcheck[as2->Section][k] = 0.0;
+        loop->checksums[loop->section][k] = 0.0;
     }
     for (long which = 1; which <= 24; which++) {
-        parameters(as1, as2, which, callback);
-        run_kernel(as1, as2, as3, which);
+        prepare_kernel(work, loop, which, callback);
+        run_kernel(work, loop, run, which);
     }
 }
 
 // ---- Driver ----
 
-// Outer_loops times factor, or Outer_loops unchanged when the product would not fit: a compiler
-// that folds the bookkeeping loop makes every overhead round instant, and 19 tenfold rounds
-// would overflow.
-long grown_outer_loops(long outer_loops, long factor) {
-    if (outer_loops > LONG_MAX / factor) {
-        return outer_loops;
+// The bookkeeping calls of the next overhead round: calls times factor, or calls unchanged when
+// the product would not fit. A compiler that folds the bookkeeping loop makes every round instant,
+// and 19 tenfold rounds would overflow.
+long grown_call_count(long calls, long factor) {
+    if (calls > LONG_MAX / factor) {
+        return calls;
     }
-    return outer_loops * factor;
+    return calls * factor;
 }
 
 // The cost of one bookkeeping call; never negative or non-finite, so it cannot inflate a
@@ -1232,11 +1238,11 @@ double per_call_overhead(double round_seconds, long calls) {
 }
 
 // Batches that fill the requested time, from the sizing estimate: at least one (a negative or NaN
-// estimate would leave Count2 never equal to Extra_loops, an endless kernel), and at most as many
-// as keep Outer_loops x Extra_loops inside a signed 64-bit counter. The estimate is range-checked
+// estimate would leave batches_done never equal to batches, an endless kernel), and at most as many
+// as keep repetitions x batches inside a signed 64-bit counter. The estimate is range-checked
 // before its conversion, which would otherwise be undefined for huge values.
-long batch_count(double estimate, long outer_loops) {
-    const long most = LONG_MAX / (outer_loops > 1 ? outer_loops : 1);
+long batch_count(double estimate, long repetitions) {
+    const long most = LONG_MAX / (repetitions > 1 ? repetitions : 1);
     if (!(estimate >= 0.0)) {
         return 1;
     }
@@ -1246,15 +1252,15 @@ long batch_count(double estimate, long outer_loops) {
     return (long)estimate + 1;
 }
 
-// Seconds of Outer_loops bare bookkeeping calls.
-double overhead_round(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    as2->Secs = thread_clock();
-    as2->Count = 0;
-    as2->Count2 = 0;
-    while (as2->Count < as2->Outer_loops) {
-        endloop(as1, as2, as3, 0);
+// Seconds of repetitions_per_batch bare bookkeeping calls, the overhead slot's "kernel".
+double overhead_round(Workspace* work, LoopState* loop, RunSettings* run) {
+    loop->interval_start = thread_clock();
+    loop->repetitions_done = 0;
+    loop->batches_done = 0;
+    while (loop->repetitions_done < loop->repetitions_per_batch) {
+        end_repetition(work, loop, run, 0);
     }
-    return thread_clock() - as2->Secs;
+    return thread_clock() - loop->interval_start;
 }
 
 // Extra timings of the final round. The rounds end at the first one longer than 0.2 s; when the
@@ -1263,102 +1269,106 @@ double overhead_round(Arrays* as1, Parameters* as2, RunParameters* as3) {
 // (driving calibration into endless doubling). The fastest of these timings is the calls' cost.
 const int OVERHEAD_REPEATS = 2;
 
-void measure_overhead(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    as2->Pass = -20;
-    as2->Extra_loops[0][0] = 1;
-    as2->Outer_loops = 1000;
-    as2->Section = 0;
+void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run) {
+    loop->calibration_pass = -20;
+    loop->batches[0][0] = 1;
+    loop->repetitions_per_batch = 1000;
+    loop->section = 0;
     do {
-        as2->Pass = as2->Pass + 1;
-        as2->Loopohead = overhead_round(as1, as2, as3);
-        if (as2->Loopohead > 0.2) {
-            as2->Pass = 0;
+        loop->calibration_pass = loop->calibration_pass + 1;
+        loop->call_overhead = overhead_round(work, loop, run);
+        if (loop->call_overhead > 0.2) {
+            loop->calibration_pass = 0;
         }
-        if (as2->Pass < 0) {
-            const long factor = as2->Loopohead < as3->RunSecs / 50 ? 10 : 2;
-            as2->Outer_loops = grown_outer_loops(as2->Outer_loops, factor);
+        if (loop->calibration_pass < 0) {
+            const long factor = loop->call_overhead < run->seconds_per_kernel / 50 ? 10 : 2;
+            loop->repetitions_per_batch = grown_call_count(loop->repetitions_per_batch, factor);
         }
-    } while (as2->Pass < 0);
+    } while (loop->calibration_pass < 0);
     for (int repeat = 0; repeat < OVERHEAD_REPEATS; repeat++) {
-        const double seconds = overhead_round(as1, as2, as3);
-        if (seconds < as2->Loopohead) {
-            as2->Loopohead = seconds;
+        const double seconds = overhead_round(work, loop, run);
+        if (seconds < loop->call_overhead) {
+            loop->call_overhead = seconds;
         }
     }
-    as2->Loopohead = per_call_overhead(as2->Loopohead, as2->Outer_loops);
+    loop->call_overhead = per_call_overhead(loop->call_overhead, loop->repetitions_per_batch);
 }
 
-// Doubles Loop_mult (and the batches of every too-short kernel) until every kernel of a pass
-// takes at least a millisecond, or 20 passes are done.
-void calibrate_section(Arrays* as1, Parameters* as2, RunParameters* as3) {
-    const long S = as2->Section;
+// Doubles the repetition multiplier (and the batches of every too-short kernel) until every kernel
+// of a pass takes at least a millisecond, or 20 passes are done.
+void calibrate_section(Workspace* work, LoopState* loop, RunSettings* run) {
+    const long section = loop->section;
     do {
-        as2->Pass = as2->Pass + 1;
-        as2->Loop_mult = as2->Loop_mult * 2;
-        as2->Count2 = 0;
+        loop->calibration_pass = loop->calibration_pass + 1;
+        loop->repetition_multiplier = loop->repetition_multiplier * 2;
+        loop->batches_done = 0;
         for (long k = 1; k <= 24; k++) {
-            as2->LoopTime[S][k] = 0.0;
+            loop->net_seconds[section][k] = 0.0;
         }
         const double start = thread_clock();
-        kernels(as1, as2, as3, nullptr);
+        run_kernels(work, loop, run, nullptr);
         const double pass_time = thread_clock() - start;
         double least = 1.0;
         for (long k = 1; k <= 24; k++) {
-            if (as2->LoopTime[S][k] < 0.001) {
+            if (loop->net_seconds[section][k] < 0.001) {
                 least = 0.0;
-                as2->LoopTime[S][k] = 0.0008;
-                as2->Extra_loops[S][k] = as2->Extra_loops[S][k] * 2;
+                loop->net_seconds[section][k] = 0.0008;
+                loop->batches[section][k] = loop->batches[section][k] * 2;
             }
         }
         if (least > 0) {
-            as2->Pass = 0;
-        } else if (pass_time < as3->RunSecs / 5) {
-            as2->Loop_mult = as2->Loop_mult * 2;
+            loop->calibration_pass = 0;
+        } else if (pass_time < run->seconds_per_kernel / 5) {
+            loop->repetition_multiplier = loop->repetition_multiplier * 2;
         }
-    } while (as2->Pass < 0);
+    } while (loop->calibration_pass < 0);
 }
 
-void run_section(Arrays* as1, Parameters* as2, RunParameters* as3,
+void run_section(Workspace* work, LoopState* loop, RunSettings* run,
                  tb_core_progress_callback_handler_t* handler) {
-    const long mul[3] = {1, 2, 8};
-    const long S = as2->Section;
-    const long loop_passes = mul[S] * 200;
-    as2->Pass = -20;
-    as2->Loop_mult = mul[S] * 2;
+    const long section_scale[3] = {1, 2, 8};
+    const long section = loop->section;
+    const long measured_multiplier = section_scale[section] * 200;
+    loop->calibration_pass = -20;
+    loop->repetition_multiplier = section_scale[section] * 2;
     for (long k = 1; k <= 24; k++) {
-        as2->Extra_loops[S][k] = 1;
+        loop->batches[section][k] = 1;
     }
-    calibrate_section(as1, as2, as3);
-    const double lmult = (double)as2->Loop_mult / (double)loop_passes;
+    calibrate_section(work, loop, run);
+    // The measured pass runs measured_multiplier instead of repetition_multiplier repetitions per
+    // batch; this ratio sizes each kernel's batches to about seconds_per_kernel.
+    const double multiplier_ratio =
+        (double)loop->repetition_multiplier / (double)measured_multiplier;
     for (long k = 1; k <= 24; k++) {
-        const double estimate =
-            as3->RunSecs / as2->LoopTime[S][k] * (double)as2->Extra_loops[S][k] * lmult;
-        as2->Extra_loops[S][k] = batch_count(estimate, lpass[S][k] * loop_passes);
-        as2->LoopTime[S][k] = 0.0;
+        const double estimate = run->seconds_per_kernel / loop->net_seconds[section][k] *
+                                (double)loop->batches[section][k] * multiplier_ratio;
+        loop->batches[section][k] =
+            batch_count(estimate, BASE_REPETITIONS[section][k] * measured_multiplier);
+        loop->net_seconds[section][k] = 0.0;
     }
-    as2->Loop_mult = loop_passes;
-    as2->Count2 = 0;
-    kernels(as1, as2, as3, handler);
+    loop->repetition_multiplier = measured_multiplier;
+    loop->batches_done = 0;
+    run_kernels(work, loop, run, handler);
 }
 
 // The whole life of an engine thread on its three records; with any record missing it leaves the
 // speeds as they are.
-void run_engine(tb_core_args_t* benchmark_args, Arrays* as1, Parameters* as2, RunParameters* as3) {
-    if (benchmark_args == nullptr || as1 == nullptr || as2 == nullptr || as3 == nullptr) {
+void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,
+                RunSettings* run) {
+    if (benchmark_args == nullptr || work == nullptr || loop == nullptr || run == nullptr) {
         return;
     }
-    as3->RunSecs = benchmark_args->execution_time;
-    as3->Reliability = 0;
-    measure_overhead(as1, as2, as3);
-    for (as2->Section = 0; as2->Section < 3; as2->Section++) {
-        run_section(as1, as2, as3, &benchmark_args->callback_handler);
+    run->seconds_per_kernel = benchmark_args->execution_time;
+    run->Reliability = 0;
+    measure_overhead(work, loop, run);
+    for (loop->section = 0; loop->section < 3; loop->section++) {
+        run_section(work, loop, run, &benchmark_args->callback_handler);
     }
     for (long k = 1; k <= 24; k++) {
-        as2->LoopSpeed[0][k] =
-            (as2->LoopSpeed[0][k] + as2->LoopSpeed[1][k] + as2->LoopSpeed[2][k]) / 3.0;
+        loop->mflops[0][k] = (loop->mflops[0][k] + loop->mflops[1][k] + loop->mflops[2][k]) / 3.0;
     }
     for (long k = 1; k <= 24; k++) {
-        benchmark_args->results.kernels[k - 1] = as2->LoopSpeed[0][k];
+        benchmark_args->results.kernels[k - 1] = loop->mflops[0][k];
     }
 }
 
@@ -1370,12 +1380,12 @@ using namespace TB_CORE_TEST_NAMESPACE;
 
 extern "C" void* TB_CORE_ENTRY(void* benchmark_args_as_void) {
     tb_core_args_t* benchmark_args = static_cast<tb_core_args_t*>(benchmark_args_as_void);
-    Arrays* as1 = static_cast<Arrays*>(calloc(1, sizeof(Arrays)));
-    Parameters* as2 = static_cast<Parameters*>(calloc(1, sizeof(Parameters)));
-    RunParameters* as3 = static_cast<RunParameters*>(calloc(1, sizeof(RunParameters)));
-    run_engine(benchmark_args, as1, as2, as3);
-    free(as3);
-    free(as2);
-    free(as1);
+    Workspace* work = static_cast<Workspace*>(calloc(1, sizeof(Workspace)));
+    LoopState* loop = static_cast<LoopState*>(calloc(1, sizeof(LoopState)));
+    RunSettings* run = static_cast<RunSettings*>(calloc(1, sizeof(RunSettings)));
+    run_engine(benchmark_args, work, loop, run);
+    free(run);
+    free(loop);
+    free(work);
     return nullptr;
 }

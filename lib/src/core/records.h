@@ -10,7 +10,7 @@ typedef int Boolean;
 
 // Every array the kernels read and write, the kernels' scalar constants (Xtra) and the pristine
 // copies that undo a kernel's changes between batches.
-struct Arrays {
+struct Workspace {
     double U[1001];
     double V[1001];
     double W[1001];
@@ -84,45 +84,45 @@ struct Arrays {
     double Zv0[7][101];
     double Zz0[7][101];
     double Za0[101][101];
-    double Stb50;
+    double Xtra35_0;
     double Xx0;
 };
 
 // Loop parameters, counters, timings and checksums. Arrays [3][25] are indexed
 // [section][kernel]; column 0 belongs to the loop-overhead measurement.
-struct Parameters {
-    long Inner_loops;
-    long Outer_loops;
-    long Loop_mult;
-    double Flops_per_loop;
-    double Sumcheck[3][25];
+struct LoopState {
+    long loop_length;
+    long repetitions_per_batch;
+    long repetition_multiplier;
+    double flops_per_iteration;
+    double checksums[3][25];
     long Accuracy[3][25];
-    double LoopTime[3][25];
-    double LoopSpeed[3][25];
-    double LoopFlos[3][25];
+    double net_seconds[3][25];
+    double mflops[3][25];
+    double flops[3][25];
     long Xflops[25];
     long Xloops[3][25];
     long Nspan[3][25];
     double TimeStart;
     double TimeEnd;
-    double Loopohead;
-    long Count;
-    long Count2;
-    long Pass;
-    long Extra_loops[3][25];
+    double call_overhead;
+    long repetitions_done;
+    long batches_done;
+    long calibration_pass;
+    long batches[3][25];
     long K2;
     long K3;
     long M16;
     long J5;
-    long Section;
-    long N16;
+    long section;
+    long kernel16_length;
     double Mastersum;
     long M24;
-    double Secs;
+    double interval_start;
 };
 
-struct RunParameters {
-    double RunSecs;
+struct RunSettings {
+    double seconds_per_kernel;
     Boolean Reliability;
     Boolean RunRel;
     Boolean NsRes;
