@@ -1359,7 +1359,6 @@ void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop
         return;
     }
     run->seconds_per_kernel = benchmark_args->execution_time;
-    run->Reliability = 0;
     measure_overhead(work, loop, run);
     for (loop->section = 0; loop->section < 3; loop->section++) {
         run_section(work, loop, run, &benchmark_args->callback_handler);

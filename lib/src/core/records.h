@@ -6,8 +6,6 @@
 
 static_assert(sizeof(long) == 8, "the engine's counters and indices are signed 64-bit");
 
-typedef int Boolean;
-
 // Every array the kernels read and write, the kernels' scalar constants (Xtra) and the pristine
 // copies that undo a kernel's changes between batches.
 struct Workspace {
@@ -84,51 +82,39 @@ struct Workspace {
     double Zv0[7][101];
     double Zz0[7][101];
     double Za0[101][101];
-    double Xtra35_0;
-    double Xx0;
+    double Xtra35_0; // Xtra[35] as kernel 19 finds it
+    double Xx0;      // Xx[0] as kernel 20 finds it
 };
 
-// Loop parameters, counters, timings and checksums. Arrays [3][25] are indexed
+// The loop parameters of the current kernel, the counters of its repetitions and batches, and the
+// timings, counted operations, speeds and checksums of every kernel. Arrays [3][25] are indexed
 // [section][kernel]; column 0 belongs to the loop-overhead measurement.
 struct LoopState {
-    long loop_length;
-    long repetitions_per_batch;
-    long repetition_multiplier;
-    double flops_per_iteration;
-    double checksums[3][25];
-    long Accuracy[3][25];
-    double net_seconds[3][25];
-    double mflops[3][25];
-    double flops[3][25];
-    long Xflops[25];
-    long Xloops[3][25];
-    long Nspan[3][25];
-    double TimeStart;
-    double TimeEnd;
-    double call_overhead;
-    long repetitions_done;
-    long batches_done;
-    long calibration_pass;
-    long batches[3][25];
-    long K2;
+    long loop_length;           // inner loop length n of the current kernel
+    long repetitions_per_batch; // kernel bodies per batch; bookkeeping calls per overhead round
+    long repetition_multiplier; // factor on BASE_REPETITIONS, set by the driver
+    double flops_per_iteration; // operations counted per inner iteration
+    double checksums[3][25];    // the kernel's data after its last batch
+    double net_seconds[3][25];  // measured time, net of the bookkeeping calls
+    double mflops[3][25];       // speed in millions of operations per second
+    double flops[3][25];        // operations counted over the measured batches
+    double call_overhead;       // seconds of one bookkeeping call
+    long repetitions_done;      // in the current batch
+    long batches_done;          // of the current kernel
+    long calibration_pass;      // the driver's pass counter, from -20 up to 0
+    long batches[3][25];        // batches of each kernel's measurement
+    long K2;                    // kernel 16's counts of its two kinds of step
     long K3;
-    long M16;
+    long M16; // the block and the zone entry that kernel 16 ends on, for its checksum
     long J5;
-    long section;
-    long kernel16_length;
-    double Mastersum;
-    long M24;
-    double interval_start;
+    long section;          // 0 to 2: long, medium or short loops
+    long kernel16_length;  // loop length of kernel 16 in this section, for its zone pattern
+    long M24;              // the position of the minimum that kernel 24 finds
+    double interval_start; // clock reading at the start of the current timed interval
 };
 
 struct RunSettings {
-    double seconds_per_kernel;
-    Boolean Reliability;
-    Boolean RunRel;
-    Boolean NsRes;
-    double Sumscomp[3][25];
-    int CompareFail;
-    int FailCount;
+    double seconds_per_kernel; // time each kernel's measurement should last in each section
 };
 
 #endif
