@@ -1269,22 +1269,21 @@ double overhead_round(Workspace* work, LoopState* loop, RunSettings* run) {
 // (driving calibration into endless doubling). The fastest of these timings is the calls' cost.
 const int OVERHEAD_REPEATS = 2;
 
+// Most rounds of the overhead measurement, and most calibration passes of a section.
+const int CALIBRATION_ROUNDS = 20;
+
 void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run) {
-    loop->calibration_pass = -20;
     loop->batches[0][0] = 1;
     loop->repetitions_per_batch = 1000;
     loop->section = 0;
-    do {
-        loop->calibration_pass = loop->calibration_pass + 1;
+    for (int round_number = 1;; round_number++) {
         loop->call_overhead = overhead_round(work, loop, run);
-        if (loop->call_overhead > 0.2) {
-            loop->calibration_pass = 0;
+        if (loop->call_overhead > 0.2 || round_number == CALIBRATION_ROUNDS) {
+            break;
         }
-        if (loop->calibration_pass < 0) {
-            const long factor = loop->call_overhead < run->seconds_per_kernel / 50 ? 10 : 2;
-            loop->repetitions_per_batch = grown_call_count(loop->repetitions_per_batch, factor);
-        }
-    } while (loop->calibration_pass < 0);
+        const long factor = loop->call_overhead < run->seconds_per_kernel / 50 ? 10 : 2;
+        loop->repetitions_per_batch = grown_call_count(loop->repetitions_per_batch, factor);
+    }
     for (int repeat = 0; repeat < OVERHEAD_REPEATS; repeat++) {
         const double seconds = overhead_round(work, loop, run);
         if (seconds < loop->call_overhead) {
@@ -1295,11 +1294,10 @@ void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run) {
 }
 
 // Doubles the repetition multiplier (and the batches of every too-short kernel) until every kernel
-// of a pass takes at least a millisecond, or 20 passes are done.
+// of a pass takes at least a millisecond, or CALIBRATION_ROUNDS passes are done.
 void calibrate_section(Workspace* work, LoopState* loop, RunSettings* run) {
     const long section = loop->section;
-    do {
-        loop->calibration_pass = loop->calibration_pass + 1;
+    for (int pass = 1; pass <= CALIBRATION_ROUNDS; pass++) {
         loop->repetition_multiplier = loop->repetition_multiplier * 2;
         loop->batches_done = 0;
         for (long k = 1; k <= 24; k++) {
@@ -1308,20 +1306,21 @@ void calibrate_section(Workspace* work, LoopState* loop, RunSettings* run) {
         const double start = thread_clock();
         run_kernels(work, loop, run, nullptr);
         const double pass_time = thread_clock() - start;
-        double least = 1.0;
+        bool every_kernel_long_enough = true;
         for (long k = 1; k <= 24; k++) {
             if (loop->net_seconds[section][k] < 0.001) {
-                least = 0.0;
+                every_kernel_long_enough = false;
                 loop->net_seconds[section][k] = 0.0008;
                 loop->batches[section][k] = loop->batches[section][k] * 2;
             }
         }
-        if (least > 0) {
-            loop->calibration_pass = 0;
-        } else if (pass_time < run->seconds_per_kernel / 5) {
+        if (every_kernel_long_enough) {
+            break;
+        }
+        if (pass_time < run->seconds_per_kernel / 5) {
             loop->repetition_multiplier = loop->repetition_multiplier * 2;
         }
-    } while (loop->calibration_pass < 0);
+    }
 }
 
 void run_section(Workspace* work, LoopState* loop, RunSettings* run,
@@ -1329,7 +1328,6 @@ void run_section(Workspace* work, LoopState* loop, RunSettings* run,
     const long section_scale[3] = {1, 2, 8};
     const long section = loop->section;
     const long measured_multiplier = section_scale[section] * 200;
-    loop->calibration_pass = -20;
     loop->repetition_multiplier = section_scale[section] * 2;
     for (long k = 1; k <= 24; k++) {
         loop->batches[section][k] = 1;

@@ -101,7 +101,6 @@ struct LoopState {
     double call_overhead;       // seconds of one bookkeeping call
     long repetitions_done;      // in the current batch
     long batches_done;          // of the current kernel
-    long calibration_pass;      // the driver's pass counter, from -20 up to 0
     long batches[3][25];        // batches of each kernel's measurement
     long K2;                    // kernel 16's counts of its two kinds of step
     long K3;
