@@ -44,6 +44,9 @@ const double FLOPS_PER_ITERATION[25] = {0, 5,  4,  2,  2, 2,  2, 16, 36, 17, 9, 
 
 // ---- Data generator and initialisation ----
 
+// The data generator: a recurrence whose values lie near 0.1. In the unoptimised build every
+// operation of a draw is rounded on its own; the optimised build may fuse the multiply-add, so its
+// data differ in the last digits.
 struct Generator {
     double fuzz;
     double buzz;
@@ -64,6 +67,9 @@ double draw(Generator* gen) {
     return (gen->buzz - gen->fizz) * scaled;
 }
 
+// Ix[0] to Ix[1000]: pseudo-random indices 1 to 1000 from a multiplicative congruential generator
+// (multiplier 16807, modulus 2^31 - 1) seeded per section. Every value is a whole number below
+// 2^53, exact in double, so both builds get the same list.
 void fill_random_indices(Workspace* work, LoopState* loop) {
     const long nn = 1001;
     const long inset = 1;
@@ -80,7 +86,8 @@ void fill_random_indices(Workspace* work, LoopState* loop) {
     }
 }
 
-// Phase 1: the one-dimensional arrays, interleaved by index.
+// The one-dimensional arrays from a fresh sequence, interleaved by index: element k of each array
+// that has one, before element k + 1 of any.
 void fill_vectors(Workspace* work, Generator* gen) {
     reset(gen);
     for (long k = 0; k < 2048; k++) {
@@ -108,7 +115,8 @@ void fill_vectors(Workspace* work, Generator* gen) {
     }
 }
 
-// Phases 2 to 4: the matrices. Phase 2 restarts the sequence, 3 and 4 continue it.
+// The matrices: P from a fresh sequence (the ramp of fill_fixed overwrites it later), then the
+// others continuing it.
 void fill_matrices(Workspace* work, Generator* gen) {
     reset(gen);
     for (long i = 0; i < 512; i++) {
@@ -147,7 +155,8 @@ void fill_matrices(Workspace* work, Generator* gen) {
     }
 }
 
-// Phases 6 to 11: values that replace or follow the draws.
+// The values that replace or follow the draws: the ramp of P, the unit steps E and F, the random
+// indices with the cell numbers made from them, and the monotone table D.
 void fill_fixed(Workspace* work, LoopState* loop) {
     double ds = 1.0;
     const double dw = 0.5;
@@ -173,7 +182,7 @@ void fill_fixed(Workspace* work, LoopState* loop) {
     }
 }
 
-// Phase 12: kernel 16's zone table, four copies of the pattern for k = 1 to kernel16_length.
+// Kernel 16's zone table, four copies of the pattern for k = 1 to kernel16_length.
 void fill_zone_pattern(Workspace* work, LoopState* loop) {
     const long nn = loop->kernel16_length;
     const double rr = work->D[nn - 1];
@@ -191,7 +200,8 @@ void fill_zone_pattern(Workspace* work, LoopState* loop) {
     work->Zone[2 * nn] = nn;
 }
 
-// Phases 13 to 16: the adjustments of single kernels.
+// The adjustments of single kernels: kernel 16's thresholds and counters, kernel 22's last
+// exponent, kernel 24's minimum in the middle.
 void adjust_for_kernel(Workspace* work, LoopState* loop, long which) {
     const long n = loop->loop_length;
     if (which == 16) {
@@ -210,7 +220,8 @@ void adjust_for_kernel(Workspace* work, LoopState* loop, long which) {
     }
 }
 
-// Phase 17: pristine copies, taken after the adjustments so a restore puts those back too.
+// Pristine copies of what kernels change, taken after the adjustments so a restore puts those
+// back too.
 void take_copies(Workspace* work) {
     for (long i = 0; i <= 1000; i++) {
         work->X0[i] = work->X[i];
@@ -250,11 +261,13 @@ void take_copies(Workspace* work) {
     work->Xx0 = work->Xx[0];
 }
 
+// Refills the whole workspace for kernel `which` of the current section, so each kernel starts
+// from the same data whatever ran before. The draws are consumed in a fixed order.
 void fill_workspace(Workspace* work, LoopState* loop, long which) {
     Generator gen;
     fill_vectors(work, &gen);
     fill_matrices(work, &gen);
-    reset(&gen);
+    reset(&gen); // the kernels' coefficients from a fresh sequence; Xtra[0] stays unused
     for (long k = 1; k < 40; k++) {
         work->Xtra[k] = draw(&gen);
     }
