@@ -36,7 +36,7 @@ void run_single(const EngineBuild& build, EngineRecords& records, long section, 
                 long repetitions, long batches = 1) {
     prepare(build, records, section, which, 1, batches);
     records.loop->repetitions_per_batch = repetitions;
-    build.run_kernel(records.work, records.loop, records.run, which);
+    build.run_kernel(records.work, records.loop, which);
 }
 
 // All 24 kernels of the given sections, in order, with repetition_multiplier 2 and two batches
@@ -51,7 +51,7 @@ SectionSums run_sections(const EngineBuild& build, EngineRecords& records,
         for (long k = 1; k <= 24; k++) {
             records.loop->batches[section][k] = 2;
         }
-        build.run_kernels(records.work, records.loop, records.run, nullptr);
+        build.run_kernels(records.work, records.loop, nullptr);
         std::copy(std::begin(records.loop->checksums[section]),
                   std::end(records.loop->checksums[section]), sums[section].begin());
     }
@@ -222,10 +222,10 @@ TEST_P(EngineBuildTest, RunKernelsReportsEachKernelOnceOnlyThroughACompleteHandl
     for (long k = 1; k <= 24; k++) {
         records.loop->batches[2][k] = 1;
     }
-    build().run_kernels(records.work, records.loop, records.run, nullptr);
-    build().run_kernels(records.work, records.loop, records.run, &handlers[0]);
+    build().run_kernels(records.work, records.loop, nullptr);
+    build().run_kernels(records.work, records.loop, &handlers[0]);
     EXPECT_TRUE(log.calls.empty());
-    build().run_kernels(records.work, records.loop, records.run, &handlers[1]);
+    build().run_kernels(records.work, records.loop, &handlers[1]);
     ASSERT_EQ(log.calls.size(), 24u);
     for (int k = 1; k <= 24; k++) {
         EXPECT_EQ(log.calls[k - 1], std::make_pair(k, 2));
@@ -254,7 +254,7 @@ TEST_P(EngineBuildTest, Kernel8WritesOnlyPlaneOneColumnsOneAndTwo) {
     prepare(build(), records, 2, 8, 1, 1);
     auto before = std::make_unique<Workspace>(*records.work);
     records.loop->repetitions_per_batch = 3;
-    build().run_kernel(records.work, records.loop, records.run, 8);
+    build().run_kernel(records.work, records.loop, 8);
     const long n = records.loop->loop_length;
     const Workspace& a = *records.work;
     for (long p = 0; p < 2; p++) {
@@ -309,7 +309,7 @@ TEST_P(EngineBuildTest, Kernel16MovesToTheNextBlockAndWrapsAfterZone0Blocks) {
         a->Zone[j2] = 1;
     }
     a->Zone[0] = 2;
-    build().run_kernel(a, records.loop, records.run, 16);
+    build().run_kernel(a, records.loop, 16);
     EXPECT_EQ(records.loop->K2, 2);
     EXPECT_EQ(records.loop->K3, 0);
     EXPECT_EQ(records.loop->M16, 1);
@@ -355,7 +355,7 @@ TEST_P(EngineBuildTest, EndRepetitionRestoresBetweenBatchesAndFinishesAfterTheLa
         bodies++;
         work->X[1] = 42.0; // a change that only a restore undoes
         loop->K2 = 7;
-        build().end_repetition(work, loop, records.run, 5);
+        build().end_repetition(work, loop, 5);
         restores += work->X[1] == work->X0[1] ? 1 : 0;
         if (loop->checksums[1][5] != -1.0) {
             finishes++;
@@ -382,7 +382,7 @@ TEST_P(EngineBuildTest, EndRepetitionForTheOverheadSlotDoesNoChecksumOrRestore) 
     records.work->Xx[0] = 2.0;
     loop->K2 = 3;
     while (loop->repetitions_done < loop->repetitions_per_batch) {
-        build().end_repetition(records.work, loop, records.run, 0);
+        build().end_repetition(records.work, loop, 0);
     }
     EXPECT_EQ(loop->checksums[0][0], 0.0);
     EXPECT_EQ(loop->flops[0][0], 0.0);

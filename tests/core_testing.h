@@ -17,13 +17,13 @@
                          int current_run);                                                         \
     long prepare_kernel(Workspace* work, LoopState* loop, long which,                              \
                         tb_core_progress_callback_handler_t* callback);                            \
-    long end_repetition(Workspace* work, LoopState* loop, RunSettings* run, long which);           \
-    void run_kernels(Workspace* work, LoopState* loop, RunSettings* run,                           \
+    long end_repetition(Workspace* work, LoopState* loop, long which);                             \
+    void run_kernels(Workspace* work, LoopState* loop,                                             \
                      tb_core_progress_callback_handler_t* callback);                               \
     long grown_call_count(long calls, long factor);                                                \
     double per_call_overhead(double round_seconds, long calls);                                    \
     long batch_count(double estimate, long repetitions);                                           \
-    void run_kernel(Workspace* work, LoopState* loop, RunSettings* run, long which);               \
+    void run_kernel(Workspace* work, LoopState* loop, long which);                                 \
     void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run);                     \
     void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,              \
                     RunSettings* run);
@@ -48,10 +48,10 @@ struct EngineBuild {
     void (*fill_workspace)(Workspace* work, LoopState* loop, long which);
     long (*prepare_kernel)(Workspace* work, LoopState* loop, long which,
                            tb_core_progress_callback_handler_t* callback);
-    long (*end_repetition)(Workspace* work, LoopState* loop, RunSettings* run, long which);
-    void (*run_kernels)(Workspace* work, LoopState* loop, RunSettings* run,
+    long (*end_repetition)(Workspace* work, LoopState* loop, long which);
+    void (*run_kernels)(Workspace* work, LoopState* loop,
                         tb_core_progress_callback_handler_t* callback);
-    void (*run_kernel)(Workspace* work, LoopState* loop, RunSettings* run, long which);
+    void (*run_kernel)(Workspace* work, LoopState* loop, long which);
     void (*measure_overhead)(Workspace* work, LoopState* loop, RunSettings* run);
     void (*run_engine)(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,
                        RunSettings* run);

@@ -572,8 +572,7 @@ void end_batch(Workspace* work, LoopState* loop, long which) {
     }
 }
 
-long end_repetition(Workspace* work, LoopState* loop, RunSettings* run, long which) {
-    (void)run;
+long end_repetition(Workspace* work, LoopState* loop, long which) {
     loop->repetitions_done = loop->repetitions_done + 1;
     if (loop->repetitions_done < loop->repetitions_per_batch) {
         return 0;
@@ -586,18 +585,18 @@ long end_repetition(Workspace* work, LoopState* loop, RunSettings* run, long whi
 // Each repeats its body until end_repetition leaves repetitions_done at repetitions_per_batch,
 // which happens after the last batch; the body always runs at least once.
 
-void kernel_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_hydro(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
             work->X[k] = work->Xtra[28] + work->Y[k] * (work->Xtra[30] * work->Z[k + 10] +
                                                         work->Xtra[36] * work->Z[k + 11]);
         }
-        end_repetition(work, loop, run, 1);
+        end_repetition(work, loop, 1);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_iccg(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_iccg(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         long ii = n;
@@ -613,22 +612,22 @@ void kernel_iccg(Workspace* work, LoopState* loop, RunSettings* run) {
                     work->X[k] - work->V[k] * work->X[k - 1] - work->V[k + 1] * work->X[k + 1];
             }
         } while (ii > 0);
-        end_repetition(work, loop, run, 2);
+        end_repetition(work, loop, 2);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_inner_product(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_inner_product(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         work->Xtra[28] = 0.0;
         for (long k = 0; k < n; k++) {
             work->Xtra[28] = work->Xtra[28] + work->Z[k] * work->X[k];
         }
-        end_repetition(work, loop, run, 3);
+        end_repetition(work, loop, 3);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_banded(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_banded(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     const long m = 400;
     do {
@@ -641,21 +640,21 @@ void kernel_banded(Workspace* work, LoopState* loop, RunSettings* run) {
             }
             work->X[k - 1] = work->Y[4] * temp;
         }
-        end_repetition(work, loop, run, 4);
+        end_repetition(work, loop, 4);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_tridiagonal(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_tridiagonal(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long i = 1; i < n; i++) {
             work->X[i] = work->Z[i] * (work->Y[i] - work->X[i - 1]);
         }
-        end_repetition(work, loop, run, 5);
+        end_repetition(work, loop, 5);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_recurrence(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_recurrence(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long i = 1; i < n; i++) {
@@ -664,11 +663,11 @@ void kernel_recurrence(Workspace* work, LoopState* loop, RunSettings* run) {
                 work->W[i] = work->W[i] + work->B[k][i] * work->W[i - k - 1];
             }
         }
-        end_repetition(work, loop, run, 6);
+        end_repetition(work, loop, 6);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_equation_of_state(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_equation_of_state(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
@@ -681,11 +680,11 @@ void kernel_equation_of_state(Workspace* work, LoopState* loop, RunSettings* run
                          (work->U[k + 6] +
                           work->Xtra[28] * (work->U[k + 5] + work->Xtra[28] * work->U[k + 4])));
         }
-        end_repetition(work, loop, run, 7);
+        end_repetition(work, loop, 7);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_adi(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_adi(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     const long nl1 = 0;
     const long nl2 = 1;
@@ -715,11 +714,11 @@ void kernel_adi(Workspace* work, LoopState* loop, RunSettings* run) {
                                       work->U3[nl1][ky][kx - 1]);
             }
         }
-        end_repetition(work, loop, run, 8);
+        end_repetition(work, loop, 8);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_integrate_predictors(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_integrate_predictors(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long i = 0; i < n; i++) {
@@ -729,11 +728,11 @@ void kernel_integrate_predictors(Workspace* work, LoopState* loop, RunSettings* 
                              work->Xtra[16] * work->Px[i][6] +
                              work->Xtra[12] * (work->Px[i][4] + work->Px[i][5]) + work->Px[i][2];
         }
-        end_repetition(work, loop, run, 9);
+        end_repetition(work, loop, 9);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_difference_predictors(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_difference_predictors(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long i = 0; i < n; i++) {
@@ -757,34 +756,34 @@ void kernel_difference_predictors(Workspace* work, LoopState* loop, RunSettings*
             work->Px[i][13] = cr - work->Px[i][12];
             work->Px[i][12] = cr;
         }
-        end_repetition(work, loop, run, 10);
+        end_repetition(work, loop, 10);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_sum(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_first_sum(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         work->X[0] = work->Y[0];
         for (long k = 1; k < n; k++) {
             work->X[k] = work->X[k - 1] + work->Y[k];
         }
-        end_repetition(work, loop, run, 11);
+        end_repetition(work, loop, 11);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_difference(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_first_difference(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
             work->X[k] = work->Y[k + 1] - work->Y[k];
         }
-        end_repetition(work, loop, run, 12);
+        end_repetition(work, loop, 12);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
 // ---- Kernels 13 to 24 ----
 
-void kernel_pic_2d(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_pic_2d(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long ip = 0; ip < n; ip++) {
@@ -806,11 +805,11 @@ void kernel_pic_2d(Workspace* work, LoopState* loop, RunSettings* run) {
             j2 = j2 + work->F[j2 + 32];
             work->H[j2][i2] = work->H[j2][i2] + 1.0;
         }
-        end_repetition(work, loop, run, 13);
+        end_repetition(work, loop, 13);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_pic_1d(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_pic_1d(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
@@ -833,11 +832,11 @@ void kernel_pic_1d(Workspace* work, LoopState* loop, RunSettings* run) {
             work->Rh[work->Ir[k] - 1] = work->Rh[work->Ir[k] - 1] + (1.0 - work->Rx[k]);
             work->Rh[work->Ir[k]] = work->Rh[work->Ir[k]] + work->Rx[k];
         }
-        end_repetition(work, loop, run, 14);
+        end_repetition(work, loop, 14);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_casual(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_casual(Workspace* work, LoopState* loop) {
     do {
         const long ng = 7;
         const long nz = loop->loop_length;
@@ -884,11 +883,11 @@ void kernel_casual(Workspace* work, LoopState* loop, RunSettings* run) {
                     work->Xtra[36] / work->Xtra[32];
             }
         }
-        end_repetition(work, loop, run, 15);
+        end_repetition(work, loop, 15);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_monte_carlo(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_monte_carlo(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     const long ii = n / 3;
     const long lb = ii + ii;
@@ -951,11 +950,11 @@ void kernel_monte_carlo(Workspace* work, LoopState* loop, RunSettings* run) {
             goto label410;
         }
     pass_end:
-        end_repetition(work, loop, run, 16);
+        end_repetition(work, loop, 16);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_implicit_conditional(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_implicit_conditional(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         long i = n - 1;
@@ -994,11 +993,11 @@ void kernel_implicit_conditional(Workspace* work, LoopState* loop, RunSettings* 
             goto l61;
         }
     l62:
-        end_repetition(work, loop, run, 17);
+        end_repetition(work, loop, 17);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_explicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_explicit_hydro(Workspace* work, LoopState* loop) {
     do {
         work->Xtra[36] = 0.0037;
         work->Xtra[32] = 0.0041;
@@ -1037,11 +1036,11 @@ void kernel_explicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
                 work->Zz[k][j] = work->Zz[k][j] + work->Xtra[36] * work->Zv[k][j];
             }
         }
-        end_repetition(work, loop, run, 18);
+        end_repetition(work, loop, 18);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_general_recurrence(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_general_recurrence(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     const long kb5i = 0;
     do {
@@ -1054,11 +1053,11 @@ void kernel_general_recurrence(Workspace* work, LoopState* loop, RunSettings* ru
             work->B5[k + kb5i] = work->Sa[k] + work->Xtra[35] * work->Sb[k];
             work->Xtra[35] = work->B5[k + kb5i] - work->Xtra[35];
         }
-        end_repetition(work, loop, run, 19);
+        end_repetition(work, loop, 19);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_discrete_ordinates(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_discrete_ordinates(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < n; k++) {
@@ -1077,11 +1076,11 @@ void kernel_discrete_ordinates(Workspace* work, LoopState* loop, RunSettings* ru
                          (work->Vx[k] + work->V[k] * dn);
             work->Xx[k + 1] = (work->X[k] - work->Xx[k]) * dn + work->Xx[k];
         }
-        end_repetition(work, loop, run, 20);
+        end_repetition(work, loop, 20);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_matrix_product(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_matrix_product(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long k = 0; k < 25; k++) {
@@ -1091,11 +1090,11 @@ void kernel_matrix_product(Workspace* work, LoopState* loop, RunSettings* run) {
                 }
             }
         }
-        end_repetition(work, loop, run, 21);
+        end_repetition(work, loop, 21);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_planckian(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_planckian(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     work->Xtra[26] = 20.0;
     work->U[n - 1] = work->Xtra[26] * 0.99 * work->V[n - 1];
@@ -1104,11 +1103,11 @@ void kernel_planckian(Workspace* work, LoopState* loop, RunSettings* run) {
             work->Y[k] = work->U[k] / work->V[k];
             work->W[k] = work->X[k] / (std::exp(work->Y[k]) - 1.0);
         }
-        end_repetition(work, loop, run, 22);
+        end_repetition(work, loop, 22);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_implicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_implicit_hydro(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     do {
         for (long j = 1; j <= 5; j++) {
@@ -1120,11 +1119,11 @@ void kernel_implicit_hydro(Workspace* work, LoopState* loop, RunSettings* run) {
                 work->Za[j][k] = work->Za[j][k] + (qa - work->Za[j][k]) * 0.175;
             }
         }
-        end_repetition(work, loop, run, 23);
+        end_repetition(work, loop, 23);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void kernel_first_minimum(Workspace* work, LoopState* loop, RunSettings* run) {
+void kernel_first_minimum(Workspace* work, LoopState* loop) {
     const long n = loop->loop_length;
     work->X[n / 2] = -1.0e10;
     do {
@@ -1134,97 +1133,96 @@ void kernel_first_minimum(Workspace* work, LoopState* loop, RunSettings* run) {
                 loop->M24 = k;
             }
         }
-        end_repetition(work, loop, run, 24);
+        end_repetition(work, loop, 24);
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
-void run_kernel(Workspace* work, LoopState* loop, RunSettings* run, long which) {
+void run_kernel(Workspace* work, LoopState* loop, long which) {
     switch (which) {
         case 1:
-            kernel_hydro(work, loop, run);
+            kernel_hydro(work, loop);
             break;
         case 2:
-            kernel_iccg(work, loop, run);
+            kernel_iccg(work, loop);
             break;
         case 3:
-            kernel_inner_product(work, loop, run);
+            kernel_inner_product(work, loop);
             break;
         case 4:
-            kernel_banded(work, loop, run);
+            kernel_banded(work, loop);
             break;
         case 5:
-            kernel_tridiagonal(work, loop, run);
+            kernel_tridiagonal(work, loop);
             break;
         case 6:
-            kernel_recurrence(work, loop, run);
+            kernel_recurrence(work, loop);
             break;
         case 7:
-            kernel_equation_of_state(work, loop, run);
+            kernel_equation_of_state(work, loop);
             break;
         case 8:
-            kernel_adi(work, loop, run);
+            kernel_adi(work, loop);
             break;
         case 9:
-            kernel_integrate_predictors(work, loop, run);
+            kernel_integrate_predictors(work, loop);
             break;
         case 10:
-            kernel_difference_predictors(work, loop, run);
+            kernel_difference_predictors(work, loop);
             break;
         case 11:
-            kernel_first_sum(work, loop, run);
+            kernel_first_sum(work, loop);
             break;
         case 12:
-            kernel_first_difference(work, loop, run);
+            kernel_first_difference(work, loop);
             break;
         case 13:
-            kernel_pic_2d(work, loop, run);
+            kernel_pic_2d(work, loop);
             break;
         case 14:
-            kernel_pic_1d(work, loop, run);
+            kernel_pic_1d(work, loop);
             break;
         case 15:
-            kernel_casual(work, loop, run);
+            kernel_casual(work, loop);
             break;
         case 16:
-            kernel_monte_carlo(work, loop, run);
+            kernel_monte_carlo(work, loop);
             break;
         case 17:
-            kernel_implicit_conditional(work, loop, run);
+            kernel_implicit_conditional(work, loop);
             break;
         case 18:
-            kernel_explicit_hydro(work, loop, run);
+            kernel_explicit_hydro(work, loop);
             break;
         case 19:
-            kernel_general_recurrence(work, loop, run);
+            kernel_general_recurrence(work, loop);
             break;
         case 20:
-            kernel_discrete_ordinates(work, loop, run);
+            kernel_discrete_ordinates(work, loop);
             break;
         case 21:
-            kernel_matrix_product(work, loop, run);
+            kernel_matrix_product(work, loop);
             break;
         case 22:
-            kernel_planckian(work, loop, run);
+            kernel_planckian(work, loop);
             break;
         case 23:
-            kernel_implicit_hydro(work, loop, run);
+            kernel_implicit_hydro(work, loop);
             break;
         case 24:
-            kernel_first_minimum(work, loop, run);
+            kernel_first_minimum(work, loop);
             break;
         default:
             break;
     }
 }
 
-void run_kernels(Workspace* work, LoopState* loop, RunSettings* run,
-                 tb_core_progress_callback_handler_t* callback) {
+void run_kernels(Workspace* work, LoopState* loop, tb_core_progress_callback_handler_t* callback) {
     for (long k = 0; k < 25; k++) {
         loop->checksums[loop->section][k] = 0.0;
     }
     for (long which = 1; which <= 24; which++) {
         prepare_kernel(work, loop, which, callback);
-        run_kernel(work, loop, run, which);
+        run_kernel(work, loop, which);
     }
 }
 
@@ -1266,12 +1264,12 @@ long batch_count(double estimate, long repetitions) {
 }
 
 // Seconds of repetitions_per_batch bare bookkeeping calls, the overhead slot's "kernel".
-double overhead_round(Workspace* work, LoopState* loop, RunSettings* run) {
+double overhead_round(Workspace* work, LoopState* loop) {
     loop->interval_start = thread_clock();
     loop->repetitions_done = 0;
     loop->batches_done = 0;
     while (loop->repetitions_done < loop->repetitions_per_batch) {
-        end_repetition(work, loop, run, 0);
+        end_repetition(work, loop, 0);
     }
     return thread_clock() - loop->interval_start;
 }
@@ -1290,7 +1288,7 @@ void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run) {
     loop->repetitions_per_batch = 1000;
     loop->section = 0;
     for (int round_number = 1;; round_number++) {
-        loop->call_overhead = overhead_round(work, loop, run);
+        loop->call_overhead = overhead_round(work, loop);
         if (loop->call_overhead > 0.2 || round_number == CALIBRATION_ROUNDS) {
             break;
         }
@@ -1298,7 +1296,7 @@ void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run) {
         loop->repetitions_per_batch = grown_call_count(loop->repetitions_per_batch, factor);
     }
     for (int repeat = 0; repeat < OVERHEAD_REPEATS; repeat++) {
-        const double seconds = overhead_round(work, loop, run);
+        const double seconds = overhead_round(work, loop);
         if (seconds < loop->call_overhead) {
             loop->call_overhead = seconds;
         }
@@ -1317,7 +1315,7 @@ void calibrate_section(Workspace* work, LoopState* loop, RunSettings* run) {
             loop->net_seconds[section][k] = 0.0;
         }
         const double start = thread_clock();
-        run_kernels(work, loop, run, nullptr);
+        run_kernels(work, loop, nullptr);
         const double pass_time = thread_clock() - start;
         bool every_kernel_long_enough = true;
         for (long k = 1; k <= 24; k++) {
@@ -1359,7 +1357,7 @@ void run_section(Workspace* work, LoopState* loop, RunSettings* run,
     }
     loop->repetition_multiplier = measured_multiplier;
     loop->batches_done = 0;
-    run_kernels(work, loop, run, handler);
+    run_kernels(work, loop, handler);
 }
 
 // The whole life of an engine thread on its three records; with any record missing it leaves the
