@@ -1137,85 +1137,46 @@ void kernel_first_minimum(Workspace* work, LoopState* loop) {
     } while (loop->repetitions_done < loop->repetitions_per_batch);
 }
 
+// ---- The kernel table and the runner ----
+
+using KernelBody = void (*)(Workspace* work, LoopState* loop);
+
+// The 24 kernels; entry k - 1 is kernel k.
+const KernelBody KERNELS[24] = {
+    kernel_hydro,                 // 1
+    kernel_iccg,                  // 2
+    kernel_inner_product,         // 3
+    kernel_banded,                // 4
+    kernel_tridiagonal,           // 5
+    kernel_recurrence,            // 6
+    kernel_equation_of_state,     // 7
+    kernel_adi,                   // 8
+    kernel_integrate_predictors,  // 9
+    kernel_difference_predictors, // 10
+    kernel_first_sum,             // 11
+    kernel_first_difference,      // 12
+    kernel_pic_2d,                // 13
+    kernel_pic_1d,                // 14
+    kernel_casual,                // 15
+    kernel_monte_carlo,           // 16
+    kernel_implicit_conditional,  // 17
+    kernel_explicit_hydro,        // 18
+    kernel_general_recurrence,    // 19
+    kernel_discrete_ordinates,    // 20
+    kernel_matrix_product,        // 21
+    kernel_planckian,             // 22
+    kernel_implicit_hydro,        // 23
+    kernel_first_minimum,         // 24
+};
+
+// Runs kernel `which` (1 to 24) from the state that prepare_kernel left; other numbers do nothing.
 void run_kernel(Workspace* work, LoopState* loop, long which) {
-    switch (which) {
-        case 1:
-            kernel_hydro(work, loop);
-            break;
-        case 2:
-            kernel_iccg(work, loop);
-            break;
-        case 3:
-            kernel_inner_product(work, loop);
-            break;
-        case 4:
-            kernel_banded(work, loop);
-            break;
-        case 5:
-            kernel_tridiagonal(work, loop);
-            break;
-        case 6:
-            kernel_recurrence(work, loop);
-            break;
-        case 7:
-            kernel_equation_of_state(work, loop);
-            break;
-        case 8:
-            kernel_adi(work, loop);
-            break;
-        case 9:
-            kernel_integrate_predictors(work, loop);
-            break;
-        case 10:
-            kernel_difference_predictors(work, loop);
-            break;
-        case 11:
-            kernel_first_sum(work, loop);
-            break;
-        case 12:
-            kernel_first_difference(work, loop);
-            break;
-        case 13:
-            kernel_pic_2d(work, loop);
-            break;
-        case 14:
-            kernel_pic_1d(work, loop);
-            break;
-        case 15:
-            kernel_casual(work, loop);
-            break;
-        case 16:
-            kernel_monte_carlo(work, loop);
-            break;
-        case 17:
-            kernel_implicit_conditional(work, loop);
-            break;
-        case 18:
-            kernel_explicit_hydro(work, loop);
-            break;
-        case 19:
-            kernel_general_recurrence(work, loop);
-            break;
-        case 20:
-            kernel_discrete_ordinates(work, loop);
-            break;
-        case 21:
-            kernel_matrix_product(work, loop);
-            break;
-        case 22:
-            kernel_planckian(work, loop);
-            break;
-        case 23:
-            kernel_implicit_hydro(work, loop);
-            break;
-        case 24:
-            kernel_first_minimum(work, loop);
-            break;
-        default:
-            break;
+    if (which >= 1 && which <= 24) {
+        KERNELS[which - 1](work, loop);
     }
 }
 
+// One pass over the 24 kernels of the current section, each prepared, measured and checksummed.
 void run_kernels(Workspace* work, LoopState* loop, tb_core_progress_callback_handler_t* callback) {
     for (long k = 0; k < 25; k++) {
         loop->checksums[loop->section][k] = 0.0;
