@@ -45,7 +45,8 @@ TEST(DriverTest, UnoptimisedEntryReportsAllSeventyTwoKernelsInOrder) {
     ASSERT_EQ(log.calls.size(), 72u);
     for (int run = 0; run < 3; run++) {
         for (int kernel = 1; kernel <= 24; kernel++) {
-            EXPECT_EQ(log.calls[run * 24 + kernel - 1], std::make_pair(kernel, run));
+            EXPECT_EQ(log.calls[static_cast<size_t>(run * 24 + kernel - 1)],
+                      std::make_pair(kernel, run));
         }
     }
     for (double speed : args.results.kernels) {
@@ -127,7 +128,7 @@ TEST(DriverGuardTest, BatchCountIsAtLeastOneAndNeverOverflowsTheRepetitionProduc
         {41.7, 42},
         {1e300, LONG_MAX / repetitions},
         {inf, LONG_MAX / repetitions},
-        {(double)(LONG_MAX / repetitions), LONG_MAX / repetitions},
+        {static_cast<double>(LONG_MAX / repetitions), LONG_MAX / repetitions},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(core_o0::batch_count(c.estimate, repetitions), c.expected) << c.estimate;

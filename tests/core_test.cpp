@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,12 @@
 
 namespace {
 
-using SectionSums = std::array<std::array<double, 25>, 3>;
+// The checksums of every section and kernel, indexed [section][kernel] like the engine's.
+struct SectionSums {
+    double value[3][25];
+    double* operator[](long section) { return value[section]; }
+    const double* operator[](long section) const { return value[section]; }
+};
 
 const char* const kGoldenPath = TB_TEST_DATA_DIR "/core_checksums_o0.txt";
 
@@ -53,7 +57,7 @@ SectionSums run_sections(const EngineBuild& build, EngineRecords& records,
         }
         build.run_kernels(records.work, records.loop, nullptr);
         std::copy(std::begin(records.loop->checksums[section]),
-                  std::end(records.loop->checksums[section]), sums[section].begin());
+                  std::end(records.loop->checksums[section]), sums[section]);
     }
     return sums;
 }
@@ -71,8 +75,8 @@ class EngineBuildTest : public ::testing::TestWithParam<const EngineBuild*> {
 
 INSTANTIATE_TEST_SUITE_P(Builds, EngineBuildTest,
                          ::testing::Values(&unoptimized_build(), &optimized_build()),
-                         [](const ::testing::TestParamInfo<const EngineBuild*>& info) {
-                             return std::string(info.param->name);
+                         [](const ::testing::TestParamInfo<const EngineBuild*>& param_info) {
+                             return std::string(param_info.param->name);
                          });
 
 // ---- fill_workspace and fill_random_indices ----
@@ -149,7 +153,9 @@ TEST_P(EngineBuildTest, ZonePatternFollowsN16) {
             if (m != 2 * c.n16) {
                 EXPECT_EQ(a.Zone[m], 2 * k) << m;
             }
-            EXPECT_NEAR(a.Plan[m], ((k + 1.0) / k) * rr, 1e-15) << m;
+            EXPECT_NEAR(a.Plan[m], ((static_cast<double>(k) + 1.0) / static_cast<double>(k)) * rr,
+                        1e-15)
+                << m;
         }
         EXPECT_EQ(a.Zone[2 * c.n16], c.n16);
         // Beyond the pattern Zone keeps its zeros and Plan its draws.
@@ -228,7 +234,7 @@ TEST_P(EngineBuildTest, RunKernelsReportsEachKernelOnceOnlyThroughACompleteHandl
     build().run_kernels(records.work, records.loop, &handlers[1]);
     ASSERT_EQ(log.calls.size(), 24u);
     for (int k = 1; k <= 24; k++) {
-        EXPECT_EQ(log.calls[k - 1], std::make_pair(k, 2));
+        EXPECT_EQ(log.calls[static_cast<size_t>(k - 1)], std::make_pair(k, 2));
     }
 }
 
@@ -291,9 +297,9 @@ TEST_P(EngineBuildTest, Kernel16CountsEveryZoneEntryAndThoseBeyondN) {
         EXPECT_EQ(records.loop->J5, n);
         EXPECT_EQ(records.loop->M16, 1);
         EXPECT_EQ(records.loop->checksums[section][16],
-                  (double)(n * passes + k3_per_pass[section] * passes + n + 1));
+                  static_cast<double>(n * passes + k3_per_pass[section] * passes + n + 1));
         EXPECT_EQ(records.loop->flops[section][16],
-                  (double)(2 * n * passes + 10 * k3_per_pass[section] * passes));
+                  static_cast<double>(2 * n * passes + 10 * k3_per_pass[section] * passes));
     }
 }
 
@@ -336,7 +342,8 @@ TEST_P(EngineBuildTest, Kernel24FindsTheMarkerInTheMiddle) {
     for (long section = 0; section < 3; section++) {
         run_single(build(), records, section, 24, 2);
         EXPECT_EQ(records.loop->M24, records.loop->loop_length / 2);
-        EXPECT_EQ(records.loop->checksums[section][24], (double)(records.loop->loop_length / 2));
+        EXPECT_EQ(records.loop->checksums[section][24],
+                  static_cast<double>(records.loop->loop_length / 2));
     }
 }
 
@@ -369,7 +376,7 @@ TEST_P(EngineBuildTest, EndRepetitionRestoresBetweenBatchesAndFinishesAfterTheLa
     EXPECT_EQ(loop->batches_done, 0);
     EXPECT_EQ(loop->K2, 7); // cleared only by the restore, which came before the last body
     const long n = loop->loop_length;
-    EXPECT_EQ(loop->flops[1][5], 2.0 * 2.0 * (double)((n - 1) * 3));
+    EXPECT_EQ(loop->flops[1][5], 2.0 * 2.0 * static_cast<double>((n - 1) * 3));
 }
 
 TEST_P(EngineBuildTest, EndRepetitionForTheOverheadSlotDoesNoChecksumOrRestore) {
@@ -395,9 +402,9 @@ TEST_P(EngineBuildTest, EndRepetitionForTheOverheadSlotDoesNoChecksumOrRestore) 
 TEST_P(EngineBuildTest, CountedOperationsFollowTheIterationCounts) {
     const SectionSums sums = run_sections(build(), records, {0});
     // Two batches of repetition_multiplier 2 times BASE_REPETITIONS repetitions.
-    EXPECT_EQ(records.loop->flops[0][4], 2 * 2.0 * (double)(600 * 28));
-    EXPECT_EQ(records.loop->flops[0][6], 2 * 2.0 * (double)(1984 * 6));
-    EXPECT_EQ(records.loop->flops[0][21], 2 * 2.0 * (double)(625 * 101 * 2));
+    EXPECT_EQ(records.loop->flops[0][4], 2 * 2.0 * static_cast<double>(600 * 28));
+    EXPECT_EQ(records.loop->flops[0][6], 2 * 2.0 * static_cast<double>(1984 * 6));
+    EXPECT_EQ(records.loop->flops[0][21], 2 * 2.0 * static_cast<double>(625 * 101 * 2));
     // Kernel 16 counts the last batch only: 50 passes of 75 entries, 38 of them beyond n.
     EXPECT_EQ(records.loop->flops[0][16], 2 * (2.0 * 3750 + 10.0 * 1900));
     EXPECT_EQ(sums[0][16], 3750.0 + 1900.0 + 75.0 + 1.0);

@@ -6,7 +6,7 @@
 
 /* Seconds of a clock reading given as whole seconds and nanoseconds. */
 static inline double clock_seconds(long long seconds, long long nanoseconds) {
-    return (double)seconds + (double)nanoseconds / 1000000000.0;
+    return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1000000000.0;
 }
 
 /* Elapsed real time in seconds. The clock is monotonic, so a time-of-day adjustment during a
@@ -14,7 +14,7 @@ static inline double clock_seconds(long long seconds, long long nanoseconds) {
 static inline double thread_clock(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return clock_seconds((long long)now.tv_sec, (long long)now.tv_nsec);
+    return clock_seconds(static_cast<long long>(now.tv_sec), static_cast<long long>(now.tv_nsec));
 }
 
 #endif
