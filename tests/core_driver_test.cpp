@@ -1,16 +1,16 @@
 // The engine thread's driver: progress calls, what it leaves alone in the argument block, and its
-// guards against bad clock readings, counter overflow and missing records.
+// guards against unusable times, interrupted clock readings, counter overflow and missing records.
 #include "core_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <ctime>
-#include <pthread.h>
-
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,13 +100,54 @@ TEST(DriverTest, MissingRecordLeavesTheSpeedsAtZero) {
     }
 }
 
-// A negative or NaN time per kernel must still end: every kernel gets at least one batch.
+// The records and argument block of an engine run on a thread of its own, shared with that thread
+// so that a thread outliving the test's patience still owns what it writes.
+struct BackgroundRun {
+    EngineRecords records;
+    tb_core_args_t args{};
+};
+
+// Runs the optimised build's driver on its own thread; true when it ended within `limit`. A thread
+// cannot be stopped from outside, so one that has not ended is left running detached and the test
+// fails instead of hanging the suite.
+bool run_engine_within(const std::shared_ptr<BackgroundRun>& background,
+                       std::chrono::seconds limit) {
+    std::promise<void> ended;
+    std::future<void> finished = ended.get_future();
+    std::thread engine([background, promise = std::move(ended)]() mutable {
+        optimized_build().run_engine(&background->args, background->records.work,
+                                     background->records.loop, background->records.run);
+        promise.set_value();
+    });
+    if (finished.wait_for(limit) != std::future_status::ready) {
+        engine.detach();
+        return false;
+    }
+    engine.join();
+    return true;
+}
+
+// A negative, NaN or zero time per kernel must still end, well within the bound (a few seconds
+// under the sanitizers): the sizing estimate is then negative, NaN or zero, so every kernel of
+// every section gets exactly one batch, and every kernel still has a measured speed.
 TEST(DriverTest, UnusableExecutionTimesStillEnd) {
+    const std::chrono::seconds limit(120);
     const double times[] = {-1.0, std::numeric_limits<double>::quiet_NaN(), 0.0};
     for (double time : times) {
-        tb_core_args_t args = make_args(time, nullptr);
-        benchmark_core_optimized(&args);
-        SUCCEED() << time;
+        auto background = std::make_shared<BackgroundRun>();
+        background->args = make_args(time, nullptr);
+        ASSERT_TRUE(run_engine_within(background, limit))
+            << "time per kernel " << time << ": the engine did not end within " << limit.count()
+            << " s";
+        for (long section = 0; section < 3; section++) {
+            for (long k = 1; k <= 24; k++) {
+                EXPECT_EQ(background->records.loop->batches[section][k], 1)
+                    << "time " << time << ", section " << section << ", kernel " << k;
+            }
+        }
+        for (double speed : background->args.results.kernels) {
+            EXPECT_TRUE(std::isfinite(speed) && speed > 0.0) << "time " << time << ": " << speed;
+        }
     }
 }
 
@@ -171,44 +212,62 @@ TEST(DriverGuardTest, OverheadMeasurementStaysSoundWhateverTheCompilerMadeOfTheL
         EXPECT_GE(records.loop->repetitions_per_batch, 1000) << build->name;
         EXPECT_GE(records.loop->call_overhead, 0.0) << build->name;
         EXPECT_TRUE(std::isfinite(records.loop->call_overhead)) << build->name;
-        EXPECT_LT(records.loop->call_overhead, 1e-6) << build->name;
+        // A bookkeeping call costs nanoseconds, tens under the sanitizers; a round that was not
+        // divided by its calls would read as a tenth of a second. The bound leaves room for a
+        // machine that gives this thread a small share of a processor.
+        EXPECT_LT(records.loop->call_overhead, 1e-5) << build->name;
         std::printf("%s: %ld bookkeeping calls in the last round, %.3g s per call\n", build->name,
                     records.loop->repetitions_per_batch, records.loop->call_overhead);
     }
 }
 
-// A thread descheduled during an early, short overhead round: the round ends the measurement by
-// its length, but the interruption must not be charged to the calls.
-void sleep_through_signal(int) {
-    const timespec pause = {0, 300000000};
-    nanosleep(&pause, nullptr);
+// A clock that advances a microsecond per reading and jumps 0.3 s once, inside the overhead round
+// of kInterruptedCalls calls: a thread descheduled in the middle of an early, short round.
+const long kInterruptedCalls = 100000;
+
+struct InterruptingClock {
+    const LoopState* loop = nullptr;
+    double now = 100.0;
+    bool round_started = false;
+    bool interrupted = false;
+};
+
+thread_local InterruptingClock* interrupting_clock = nullptr;
+
+double read_interrupting_clock() {
+    InterruptingClock& clock = *interrupting_clock;
+    clock.now += 1e-6;
+    if (clock.loop->repetitions_per_batch == kInterruptedCalls && !clock.interrupted) {
+        if (clock.round_started) {
+            clock.now += 0.3;
+            clock.interrupted = true;
+        }
+        clock.round_started = true;
+    }
+    return clock.now;
 }
 
-void* measure_optimised_overhead(void* records) {
-    EngineRecords* engine = static_cast<EngineRecords*>(records);
-    optimized_build().measure_overhead(engine->work, engine->loop, engine->run);
-    return nullptr;
-}
-
+// Rounds of a few microseconds grow tenfold (shorter than a fiftieth of the time per kernel) until
+// the interrupted one, whose length ends the measurement; the charged cost must come from the
+// clean rounds that follow, not from the interruption (which would read as 3 us per call).
 TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
-    struct sigaction action = {};
-    struct sigaction previous = {};
-    action.sa_handler = sleep_through_signal;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
-    EngineRecords records;
-    records.run->seconds_per_kernel = 0.5;
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, nullptr, measure_optimised_overhead, &records), 0);
-    // About a millisecond in, the rounds hold around a million calls: a 0.3 s interruption then
-    // reads as a few hundred nanoseconds per call, against about one for the real calls.
-    const timespec wait = {0, 1000000};
-    nanosleep(&wait, nullptr);
-    pthread_kill(thread, SIGUSR1);
-    pthread_join(thread, nullptr);
-    sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_LT(records.loop->call_overhead, 1e-8)
-        << records.loop->repetitions_per_batch << " calls in the last round";
+    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+        EngineRecords records;
+        records.run->seconds_per_kernel = 0.5;
+        InterruptingClock clock;
+        clock.loop = records.loop;
+        interrupting_clock = &clock;
+        core_o0::set_clock_override(read_interrupting_clock);
+        core_o3::set_clock_override(read_interrupting_clock);
+        build->measure_overhead(records.work, records.loop, records.run);
+        core_o0::set_clock_override(nullptr);
+        core_o3::set_clock_override(nullptr);
+        interrupting_clock = nullptr;
+        EXPECT_TRUE(clock.interrupted) << build->name;
+        EXPECT_EQ(records.loop->repetitions_per_batch, kInterruptedCalls) << build->name;
+        EXPECT_GT(records.loop->call_overhead, 0.0) << build->name;
+        EXPECT_LT(records.loop->call_overhead, 1e-9) << build->name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Test access to the internals of both engine builds. The test targets compile core.cpp twice
 // more with TB_CORE_TEST_NAMESPACE set to core_o0 (unoptimised flags) and core_o3 (optimised
-// flags), which puts the internals into these named namespaces instead of an anonymous one.
+// flags), which puts the internals into these named namespaces instead of an anonymous one; a
+// test copy also reads the clock of a thread that has called set_clock_override from the given
+// function.
 // The shipped library exposes only the two thread entries.
 #ifndef TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
 #define TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
@@ -26,7 +28,8 @@
     void run_kernel(Workspace* work, LoopState* loop, long which);                                 \
     void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run);                     \
     void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,              \
-                    RunSettings* run);
+                    RunSettings* run);                                                             \
+    void set_clock_override(double (*clock)());
 
 namespace core_o0 {
 TB_CORE_DECLARE_INTERNALS
@@ -57,26 +60,24 @@ struct EngineBuild {
                        RunSettings* run);
 };
 
+#define TB_ENGINE_BUILD(space, label)                                                              \
+    {                                                                                              \
+        label, space::fill_random_indices, space::fill_workspace, space::prepare_kernel,           \
+            space::end_repetition, space::run_kernels, space::run_kernel, space::measure_overhead, \
+            space::run_engine                                                                      \
+    }
+
 inline const EngineBuild& unoptimized_build() {
-    static const EngineBuild build = {
-        "unoptimised",           core_o0::fill_random_indices, core_o0::fill_workspace,
-        core_o0::prepare_kernel, core_o0::end_repetition,      core_o0::run_kernels,
-        core_o0::run_kernel,     core_o0::measure_overhead,    core_o0::run_engine};
+    static const EngineBuild build = TB_ENGINE_BUILD(core_o0, "unoptimised");
     return build;
 }
 
 inline const EngineBuild& optimized_build() {
-    static const EngineBuild build = {"optimised",
-                                      core_o3::fill_random_indices,
-                                      core_o3::fill_workspace,
-                                      core_o3::prepare_kernel,
-                                      core_o3::end_repetition,
-                                      core_o3::run_kernels,
-                                      core_o3::run_kernel,
-                                      core_o3::measure_overhead,
-                                      core_o3::run_engine};
+    static const EngineBuild build = TB_ENGINE_BUILD(core_o3, "optimised");
     return build;
 }
+
+#undef TB_ENGINE_BUILD
 
 // The three records of one engine thread, zero-filled on the heap as the driver makes them.
 struct EngineRecords {

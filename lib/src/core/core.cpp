@@ -25,6 +25,24 @@ namespace TB_CORE_TEST_NAMESPACE {
 namespace {
 #endif
 
+#ifdef TB_CORE_TEST_NAMESPACE
+// The test copies read the clock through a hook that a test may set on its own thread to script
+// the readings; every other thread reads the real clock.
+thread_local double (*clock_override)() = nullptr;
+
+void set_clock_override(double (*clock)()) {
+    clock_override = clock;
+}
+
+double read_clock() {
+    return clock_override != nullptr ? clock_override() : thread_clock();
+}
+#else
+// The shipped builds call the clock directly: even an always-inlined wrapper changes the
+// optimiser's inlining decisions, and with them the kernels' machine code.
+#define read_clock thread_clock
+#endif
+
 #include "workspace.inc"
 
 #include "bookkeeping.inc"
