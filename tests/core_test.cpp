@@ -136,7 +136,7 @@ TEST_P(EngineBuildTest, FillWorkspaceLeavesTheNeverWrittenElementsZero) {
     }
 }
 
-TEST_P(EngineBuildTest, ZonePatternFollowsN16) {
+TEST_P(EngineBuildTest, ZonePatternFollowsKernel16Length) {
     struct Case {
         long section;
         long n16;
