@@ -1,6 +1,9 @@
 // Planning, execution, scoring and the progress relay, over the stand-in engine.
 #include "context.h"
+#include "plan.h"
 #include "platform.h"
+#include "progress.h"
+#include "score.h"
 #include "stub_engine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-/* The benchmark context and the library's internal operations on it. */
+/* The benchmark context: its record, its creation and its start timestamp. Planning, scoring
+ * and the progress relay have headers of their own (plan.h, score.h, progress.h). */
 #ifndef TAMREL_BENCHMARK_CONTEXT_H
 #define TAMREL_BENCHMARK_CONTEXT_H
 
@@ -48,22 +49,5 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
 int benchmark_fill_timestamp(tb_context_t* context);
 /* Replaces the context's date with the given broken-down time. */
 int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
-
-/* The engine threads one run may use with this much physical memory (0 when unknown). */
-int benchmark_max_thread_count_for(long long physical_bytes);
-
-/* Appends the plan of the context's settings to its queue; returns the number of tasks. */
-int benchmark_plan_runs(tb_context_t* context);
-
-/* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
- * marks the slot valid with ratio 0. */
-void benchmark_compute_statistics(tb_run_result_t* run);
-/* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
- * multiprocessor ratios and the optimized ratio. */
-void benchmark_score_builds(tb_result_t* result);
-
-/* The engine's progress handler for the first thread of a run; data is the context. Passes the
- * user's callback a percentage of the whole benchmark and a message. */
-int benchmark_proxy_progress_callback(void* data, int current_kernel, int current_run);
 
 #endif

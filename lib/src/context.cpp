@@ -1,0 +1,152 @@
+// The benchmark context: creation and release, the settings, the system information query and
+// the start timestamp.
+#include "context.h"
+
+#include "build_info.h"
+#include "plan.h"
+#include "platform.h"
+#include "thread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const double DEFAULT_EXECUTION_TIME = 0.5;
+const size_t TIMESTAMP_BUFFER_SIZE = 256;
+
+bool is_leading_blank(char c) {
+    return c == '\n' || c == '\t' || c == ' ';
+}
+
+const char* skip_leading_blanks(const char* text) {
+    while (*text != '\0' && is_leading_blank(*text)) {
+        ++text;
+    }
+    return text;
+}
+
+// Replaces an owned text with a copy of another; the old text stays when memory is short.
+int replace_text(char** owned, const char* text) {
+    char* copy = strdup(text);
+    if (copy == nullptr) {
+        return TB_STATUS_REFUSED;
+    }
+    std::free(*owned);
+    *owned = copy;
+    return TB_STATUS_OK;
+}
+
+} // namespace
+
+tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
+    auto* context = static_cast<tb_context_t*>(std::calloc(1, sizeof(tb_context_t)));
+    if (context == nullptr) {
+        std::free(cpu_name);
+        return nullptr;
+    }
+    context->optimization = TB_NON_OPTIMIZED;
+    context->execution_time = DEFAULT_EXECUTION_TIME;
+    context->execution_mode = TB_MODE_FULL;
+    context->cpu_name = strdup(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
+    std::free(cpu_name);
+    context->logical_cores = logical_cores;
+    tb_set_core_count_limit(context, 0);
+    context->comment = strdup("");
+    context->date = strdup("");
+    context->task_count = 0;
+    context->next_task = context->tasks;
+    context->max_thread_count = benchmark_max_thread_count_for(get_physical_memory());
+    context->allocate_zeroed = std::calloc;
+    context->start_thread = thread_init;
+    if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
+        tb_cleanup(context);
+        return nullptr;
+    }
+    return context;
+}
+
+tb_context_t* tb_init(void) {
+    return benchmark_create_context(get_cpu_name(), get_core_count());
+}
+
+int tb_cleanup(tb_context_t* context) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    std::free(context->date);
+    std::free(context->cpu_name);
+    std::free(context->comment);
+    std::free(context);
+    return TB_STATUS_OK;
+}
+
+int tb_set_core_count_limit(tb_context_t* context, int count) {
+    if (count == 0) {
+        context->core_count = context->logical_cores;
+        return context->logical_cores < 0 ? TB_STATUS_REFUSED : TB_STATUS_OK;
+    }
+    context->core_count = count;
+    return count > context->logical_cores ? TB_STATUS_REFUSED : TB_STATUS_OK;
+}
+
+int tb_set_progress_callback(tb_context_t* context, void* data, tb_progress_callback_t callback) {
+    context->callback_data = data;
+    context->progress_callback = callback;
+    return TB_STATUS_OK;
+}
+
+int tb_set_execution_time(tb_context_t* context, double seconds) {
+    context->execution_time = seconds;
+    return TB_STATUS_OK;
+}
+
+int tb_set_execution_mode(tb_context_t* context, int mode) {
+    context->execution_mode = mode;
+    return TB_STATUS_OK;
+}
+
+int tb_set_optimization(tb_context_t* context, int optimization) {
+    // Only a value that names a build may reach the result record's index.
+    if (optimization != TB_NON_OPTIMIZED && optimization != TB_OPTIMIZED) {
+        return TB_STATUS_REFUSED;
+    }
+    context->optimization = optimization;
+    return TB_STATUS_OK;
+}
+
+int tb_set_comment(tb_context_t* context, const char* comment) {
+    if (comment == nullptr) {
+        return TB_STATUS_REFUSED;
+    }
+    return replace_text(&context->comment, comment);
+}
+
+int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
+    if (context == nullptr || info == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    info->compiler = TB_COMPILER_TEXT;
+    info->version = TB_VERSION_TEXT;
+    info->cpu_name = context->cpu_name;
+    info->logical_cores = context->logical_cores;
+    return TB_STATUS_OK;
+}
+
+int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {
+    char buffer[TIMESTAMP_BUFFER_SIZE];
+    std::snprintf(buffer, sizeof buffer, "%02i:%02i %02i/%02i/%i", moment->tm_hour, moment->tm_min,
+                  moment->tm_mday, moment->tm_mon + 1, moment->tm_year + 1900);
+    return replace_text(&context->date, buffer);
+}
+
+int benchmark_fill_timestamp(tb_context_t* context) {
+    const time_t now = std::time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) {
+        return replace_text(&context->date, "");
+    }
+    return benchmark_fill_timestamp_from(context, &local);
+}

@@ -1,0 +1,103 @@
+// Run planning: the plan tables of each execution mode, the queue of runs they give, and the
+// most engine threads one run may use.
+#include "plan.h"
+
+namespace {
+
+// An engine thread's records are well under 1 MB; the rest covers its stack's touched pages and
+// headroom, so a run that passes this bound cannot exhaust physical memory.
+const long long THREAD_MEMORY_BUDGET = 2LL * 1024 * 1024;
+// Beyond this many threads the per-run arrays and the scheduler gain nothing for a benchmark.
+const int THREAD_COUNT_CEILING = 4096;
+
+} // namespace
+
+int benchmark_max_thread_count_for(long long physical_bytes) {
+    if (physical_bytes <= 0) {
+        return THREAD_COUNT_CEILING;
+    }
+    const long long count = physical_bytes / THREAD_MEMORY_BUDGET;
+    if (count < 1) {
+        return 1;
+    }
+    return count < THREAD_COUNT_CEILING ? static_cast<int>(count) : THREAD_COUNT_CEILING;
+}
+
+int tb_get_max_thread_count(const tb_context_t* context) {
+    return context == nullptr ? 0 : context->max_thread_count;
+}
+
+namespace {
+
+const int MAX_PLAN_RUNS = 4;
+const double WORKSTATION_TIME_FACTOR = 8.0;
+
+// The runs of one build, in order; a plan of both builds repeats them with the Optimized build.
+struct plan_t {
+    int run_count;
+    int run_types[MAX_PLAN_RUNS];
+    bool both_builds;
+};
+
+const plan_t MANUAL_PLAN = {1, {TB_RUN_MANUAL}, false};
+
+// Indexed by the thread count class: at most 1, from 2 to 4, above 4.
+const plan_t FULL_PLANS[3] = {
+    {1, {TB_RUN_SINGLE_CORE}, true},
+    {2, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE}, true},
+    {3, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE}, true},
+};
+const plan_t WORKSTATION_PLANS[3] = {
+    {2, {TB_RUN_SINGLE_CORE, TB_RUN_WORKSTATION}, true},
+    {3, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
+    {4, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
+};
+
+// Threads of a run type: 0 stands for the thread count setting.
+const int RUN_TYPE_THREADS[TB_RUN_TYPE_COUNT] = {0, 1, 0, 4, 0};
+const double RUN_TYPE_TIME_FACTORS[TB_RUN_TYPE_COUNT] = {1.0, 1.0, 1.0, 1.0,
+                                                         WORKSTATION_TIME_FACTOR};
+
+int thread_count_class(int setting) {
+    if (setting <= 1) {
+        return 0;
+    }
+    return setting <= 4 ? 1 : 2;
+}
+
+const plan_t& select_plan(int execution_mode, int setting) {
+    if (execution_mode == TB_MODE_MANUAL) {
+        return MANUAL_PLAN;
+    }
+    const plan_t* plans = execution_mode == TB_MODE_WORKSTATION ? WORKSTATION_PLANS : FULL_PLANS;
+    return plans[thread_count_class(setting)];
+}
+
+void append_task(tb_context_t* context, int run_type, int optimization) {
+    const int fixed_threads = RUN_TYPE_THREADS[run_type];
+    tb_run_task_t& task = context->tasks[context->task_count++];
+    task.run_type = run_type;
+    task.optimization = optimization;
+    task.thread_count = fixed_threads != 0 ? fixed_threads : context->core_count;
+    task.execution_time = context->execution_time * RUN_TYPE_TIME_FACTORS[run_type];
+}
+
+void append_build_runs(tb_context_t* context, const plan_t& plan, int optimization) {
+    for (int i = 0; i < plan.run_count; ++i) {
+        append_task(context, plan.run_types[i], optimization);
+    }
+}
+
+} // namespace
+
+int benchmark_plan_runs(tb_context_t* context) {
+    const int before = context->task_count;
+    const plan_t& plan = select_plan(context->execution_mode, context->core_count);
+    if (plan.both_builds) {
+        append_build_runs(context, plan, TB_NON_OPTIMIZED);
+        append_build_runs(context, plan, TB_OPTIMIZED);
+    } else {
+        append_build_runs(context, plan, context->optimization);
+    }
+    return context->task_count - before;
+}

@@ -1,0 +1,9 @@
+/* The progress relay from the first engine thread of a run to the user's progress callback. */
+#ifndef TAMREL_BENCHMARK_PROGRESS_H
+#define TAMREL_BENCHMARK_PROGRESS_H
+
+/* The engine's progress handler for the first thread of a run; data is the context. Passes the
+ * user's callback a percentage of the whole benchmark and a message. */
+int benchmark_proxy_progress_callback(void* data, int current_kernel, int current_run);
+
+#endif

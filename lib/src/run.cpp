@@ -1,0 +1,205 @@
+// Run execution: tb_run_benchmark, the engine threads of each run, the summing of their speeds
+// and the failure record of a benchmark that stopped early.
+#include "context.h"
+
+#include "core/core.h"
+#include "plan.h"
+#include "progress.h"
+#include "score.h"
+#include "thread.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char DONE_MESSAGE[] = "Done!";
+
+void record_failure(tb_context_t* context, int thread_number, int thread_count, int error) {
+    context->run_failure.thread_number = thread_number;
+    context->run_failure.thread_count = thread_count;
+    context->run_failure.error = error;
+}
+
+// Refuses the plan before anything runs when one of its runs needs more threads than the
+// machine can hold.
+bool plan_fits_machine(tb_context_t* context) {
+    for (int i = 0; i < context->task_count; ++i) {
+        if (context->tasks[i].thread_count > context->max_thread_count) {
+            record_failure(context, 0, context->tasks[i].thread_count, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void empty_queue(tb_context_t* context) {
+    context->task_count = 0;
+    context->next_task = context->tasks;
+}
+
+void apply_task(tb_context_t* context, const tb_run_task_t* task) {
+    context->optimization = task->optimization;
+    context->core_count = task->thread_count;
+    context->execution_time = task->execution_time;
+}
+
+thread_entry_t select_entry(int optimization) {
+    return optimization == TB_OPTIMIZED ? benchmark_core_optimized : benchmark_core_nonoptimized;
+}
+
+// The threads and argument blocks of one run; released by release_run_threads.
+struct run_threads_t {
+    thread_handle_t** handles;
+    tb_core_args_t** blocks;
+    int started;
+};
+
+tb_core_args_t* make_block(tb_context_t* context, int thread_index) {
+    auto* block = static_cast<tb_core_args_t*>(context->allocate_zeroed(1, sizeof(tb_core_args_t)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->execution_time = context->execution_time;
+    // Only the first thread reports progress.
+    if (thread_index == 0) {
+        block->callback_handler.data = context;
+        block->callback_handler.callback = benchmark_proxy_progress_callback;
+    }
+    return block;
+}
+
+// Starts one thread per requested thread, each as soon as its block is ready. On the first
+// failure it records why and starts no more; false then.
+bool start_run_threads(tb_context_t* context, run_threads_t* run) {
+    const int count = context->core_count;
+    const thread_entry_t entry = select_entry(context->optimization);
+    for (int i = 0; i < count; ++i) {
+        tb_core_args_t* block = make_block(context, i);
+        if (block == nullptr) {
+            record_failure(context, i + 1, count, ENOMEM);
+            return false;
+        }
+        errno = 0;
+        thread_handle_t* handle = context->start_thread(entry, block);
+        if (handle == nullptr) {
+            record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
+            std::free(block);
+            return false;
+        }
+        run->blocks[i] = block;
+        run->handles[i] = handle;
+        run->started = i + 1;
+    }
+    return true;
+}
+
+void join_run_threads(run_threads_t* run) {
+    for (int i = 0; i < run->started; ++i) {
+        thread_join(run->handles[i]);
+    }
+}
+
+void add_thread_speeds(const run_threads_t* run, tb_run_result_t* slot) {
+    for (int i = 0; i < run->started; ++i) {
+        for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
+            slot->kernels[k] += run->blocks[i]->results.kernels[k];
+        }
+    }
+}
+
+void release_run_threads(run_threads_t* run) {
+    for (int i = 0; i < run->started; ++i) {
+        std::free(run->blocks[i]);
+    }
+    std::free(run->blocks);
+    std::free(run->handles);
+}
+
+// Runs the current task on its threads and sums their speeds into the slot; false when a thread
+// could not be had (then the slot is left untouched).
+bool execute_run(tb_context_t* context, tb_run_result_t* slot) {
+    const int count = context->core_count;
+    if (count < 1) {
+        return true;
+    }
+    const auto size = static_cast<size_t>(count);
+    run_threads_t run = {
+        static_cast<thread_handle_t**>(context->allocate_zeroed(size, sizeof(thread_handle_t*))),
+        static_cast<tb_core_args_t**>(context->allocate_zeroed(size, sizeof(tb_core_args_t*))), 0};
+    bool complete = false;
+    if (run.handles == nullptr || run.blocks == nullptr) {
+        record_failure(context, 1, count, ENOMEM);
+    } else {
+        complete = start_run_threads(context, &run);
+        join_run_threads(&run);
+    }
+    if (complete) {
+        add_thread_speeds(&run, slot);
+    }
+    release_run_threads(&run);
+    return complete;
+}
+
+// Copies a text into a fixed field, cut to the field, with the rest of the field left zero.
+void copy_text_field(char* field, size_t size, const char* text) {
+    std::strncpy(field, text, size - 1);
+    field[size - 1] = '\0';
+}
+
+// Runs the queue in order; false when a run could not start its threads.
+bool execute_queue(tb_context_t* context, tb_result_t* result) {
+    const tb_run_task_t* end = context->tasks + context->task_count;
+    for (; context->next_task != end; ++context->next_task) {
+        const tb_run_task_t* task = context->next_task;
+        apply_task(context, task);
+        tb_run_result_t* slot = &result->optimizations[task->optimization].runs[task->run_type];
+        if (!execute_run(context, slot)) {
+            return false;
+        }
+        benchmark_compute_statistics(slot);
+    }
+    return true;
+}
+
+} // namespace
+
+int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
+    if (context == nullptr || result == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    std::memset(result, 0, sizeof *result);
+    record_failure(context, 0, 0, 0);
+    benchmark_plan_runs(context);
+    if (!plan_fits_machine(context)) {
+        empty_queue(context);
+        return TB_STATUS_TOO_MANY_THREADS;
+    }
+    benchmark_fill_timestamp(context);
+    const bool complete = execute_queue(context, result);
+    empty_queue(context);
+    if (!complete) {
+        return TB_STATUS_THREAD_START_FAILED;
+    }
+    result->core_count = context->core_count;
+    copy_text_field(result->date, sizeof result->date, context->date);
+    copy_text_field(result->comment, sizeof result->comment, context->comment);
+    benchmark_score_builds(result);
+    const int status = tb_get_system_info(context, &result->system);
+    if (status != TB_STATUS_OK) {
+        return status;
+    }
+    if (context->progress_callback != nullptr) {
+        context->progress_callback(context->callback_data, 100, DONE_MESSAGE);
+    }
+    return TB_STATUS_OK;
+}
+
+int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure) {
+    if (context == nullptr || failure == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    *failure = context->run_failure;
+    return TB_STATUS_OK;
+}

@@ -1,0 +1,15 @@
+/* Statistics and scores: what a finished benchmark derives from the kernel speeds in the result
+ * record. Reads and writes only the record. */
+#ifndef TAMREL_BENCHMARK_SCORE_H
+#define TAMREL_BENCHMARK_SCORE_H
+
+#include "brellwin/tamrel_benchmark/types.h"
+
+/* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
+ * marks the slot valid with ratio 0. */
+void benchmark_compute_statistics(tb_run_result_t* run);
+/* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
+ * multiprocessor ratios and the optimized ratio. */
+void benchmark_score_builds(tb_result_t* result);
+
+#endif
