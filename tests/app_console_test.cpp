@@ -1,10 +1,10 @@
 // The console: progress line, running parameters and summary.
 #include "app.h"
 #include "context.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -90,9 +90,7 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
 class AppPrintRunParametersTest : public testing::Test {
   protected:
     void SetUp() override {
-        char* name = static_cast<char*>(std::malloc(16));
-        std::strcpy(name, "Test CPU");
-        context = benchmark_create_context(name, 12);
+        context = benchmark_create_context(test_support::heap_text("Test CPU"), 12);
         ASSERT_NE(context, nullptr);
     }
     void TearDown() override { tb_cleanup(context); }

@@ -1,6 +1,7 @@
 // The real program from the command line: help, refused arguments, whole benchmarks and the
 // refusal of a thread count the machine cannot hold.
 #include "run_program.h"
+#include "test_support.h"
 #include "usage_text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using test_support::count_of;
 
 const char* const USAGE_TEXT = EXPECTED_USAGE_TEXT;
 
@@ -29,14 +32,6 @@ std::string joined(const std::vector<std::string>& arguments) {
         text += "[" + argument + "]";
     }
     return text;
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -1,6 +1,7 @@
 // Renders a page in headless Chromium and checks the browser's own view of it: the tables, rows
 // and cells, and that markup in the comment arrives as text, not as elements.
 #include "report_fixture.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace report_fixture;
+using test_support::count_of;
 
 namespace {
 
@@ -91,14 +93,6 @@ std::string dump_dom(const std::string& chromium, const std::string& page_path) 
     return dom;
 }
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 struct TableShape {
     size_t rows;
     size_t cells;
@@ -110,8 +104,8 @@ std::vector<TableShape> table_shapes(const std::string& dom) {
     for (size_t at = dom.find("<table"); at != std::string::npos; at = dom.find("<table", at)) {
         const size_t end = dom.find("</table>", at);
         const std::string table = dom.substr(at, end - at);
-        shapes.push_back({count(table, "<tr>") + count(table, "<tr "),
-                          count(table, "<td>") + count(table, "<td ")});
+        shapes.push_back({count_of(table, "<tr>") + count_of(table, "<tr "),
+                          count_of(table, "<td>") + count_of(table, "<td ")});
         at = end;
     }
     return shapes;
@@ -150,7 +144,7 @@ TEST(HtmlBrowser, RendersTablesAndShowsMarkupAsText) {
     }
 
     EXPECT_EQ(dom.find("<script"), std::string::npos) << "the comment became a script";
-    EXPECT_EQ(count(dom, "<b>"), 2u) << "only the two table headings are bold";
+    EXPECT_EQ(count_of(dom, "<b>"), 2u) << "only the two table headings are bold";
     EXPECT_NE(dom.find("<title>Brellwin Tamrel benchmark results</title>"), std::string::npos);
     EXPECT_NE(dom.find("<td colspan=\"4\">&lt;script&gt;document.title='changed'&lt;/script&gt;"
                        "&lt;b&gt;x&lt;/b&gt;</td>"),

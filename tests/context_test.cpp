@@ -2,21 +2,17 @@
 #include "context.h"
 
 #include "build_info.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
-char* heap_text(const char* text) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    std::strcpy(copy, text);
-    return copy;
-}
+using test_support::heap_text;
 
 struct ContextDeleter {
     void operator()(tb_context_t* context) const { tb_cleanup(context); }

@@ -1,0 +1,152 @@
+// Run planning: the queue of runs of every execution mode and thread count, and the most engine
+// threads one run may use.
+#include "plan.h"
+#include "platform.h"
+#include "run_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace run_fixture;
+
+struct plan_case_t {
+    const char* name;
+    int mode;
+    int threads;
+    int optimization;
+    std::vector<tb_run_task_t> tasks;
+};
+
+// Test names carry the case name; the raw bytes of the case say nothing.
+void PrintTo(const plan_case_t& plan_case, std::ostream* out) {
+    *out << plan_case.name;
+}
+
+const plan_case_t PLAN_CASES[] = {
+    {"FullOneThread", TB_MODE_FULL, 1, NO, {{SC, NO, 1, 0.5}, {SC, OPT, 1, 0.5}}},
+    {"FullNegativeCountPlansAsOne", TB_MODE_FULL, -3, NO, {{SC, NO, 1, 0.5}, {SC, OPT, 1, 0.5}}},
+    {"FullFourThreads",
+     TB_MODE_FULL,
+     4,
+     NO,
+     {{SC, NO, 1, 0.5}, {MC, NO, 4, 0.5}, {SC, OPT, 1, 0.5}, {MC, OPT, 4, 0.5}}},
+    {"FullFiveThreads",
+     TB_MODE_FULL,
+     5,
+     NO,
+     {{SC, NO, 1, 0.5},
+      {QC, NO, 4, 0.5},
+      {MC, NO, 5, 0.5},
+      {SC, OPT, 1, 0.5},
+      {QC, OPT, 4, 0.5},
+      {MC, OPT, 5, 0.5}}},
+    {"ModeSevenPlansLikeFull",
+     7,
+     8,
+     NO,
+     {{SC, NO, 1, 0.5},
+      {QC, NO, 4, 0.5},
+      {MC, NO, 8, 0.5},
+      {SC, OPT, 1, 0.5},
+      {QC, OPT, 4, 0.5},
+      {MC, OPT, 8, 0.5}}},
+    {"FullAboveDetectedCount",
+     TB_MODE_FULL,
+     DETECTED_CORES * 2,
+     NO,
+     {{SC, NO, 1, 0.5},
+      {QC, NO, 4, 0.5},
+      {MC, NO, 32, 0.5},
+      {SC, OPT, 1, 0.5},
+      {QC, OPT, 4, 0.5},
+      {MC, OPT, 32, 0.5}}},
+    {"WorkstationOneThread",
+     TB_MODE_WORKSTATION,
+     1,
+     NO,
+     {{SC, NO, 1, 0.5}, {WS, NO, 1, 4.0}, {SC, OPT, 1, 0.5}, {WS, OPT, 1, 4.0}}},
+    {"WorkstationThreeThreads",
+     TB_MODE_WORKSTATION,
+     3,
+     NO,
+     {{SC, NO, 1, 0.5},
+      {MC, NO, 3, 0.5},
+      {WS, NO, 3, 4.0},
+      {SC, OPT, 1, 0.5},
+      {MC, OPT, 3, 0.5},
+      {WS, OPT, 3, 4.0}}},
+    {"WorkstationEightThreads",
+     TB_MODE_WORKSTATION,
+     8,
+     NO,
+     {{SC, NO, 1, 0.5},
+      {QC, NO, 4, 0.5},
+      {MC, NO, 8, 0.5},
+      {WS, NO, 8, 4.0},
+      {SC, OPT, 1, 0.5},
+      {QC, OPT, 4, 0.5},
+      {MC, OPT, 8, 0.5},
+      {WS, OPT, 8, 4.0}}},
+    {"ManualOptimizedThreeThreads", TB_MODE_MANUAL, 3, OPT, {{TB_RUN_MANUAL, OPT, 3, 0.5}}},
+    {"ManualNonOptimizedOneThread", TB_MODE_MANUAL, 1, NO, {{TB_RUN_MANUAL, NO, 1, 0.5}}},
+};
+
+class PlanTest : public RunTest, public testing::WithParamInterface<plan_case_t> {};
+
+TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
+    const plan_case_t& expected = GetParam();
+    configure(expected.mode, expected.threads, 0.5);
+    tb_set_optimization(context, expected.optimization);
+    const int appended = benchmark_plan_runs(context);
+    ASSERT_EQ(appended, static_cast<int>(expected.tasks.size()));
+    ASSERT_EQ(context->task_count, appended);
+    EXPECT_EQ(context->next_task, context->tasks);
+    for (int i = 0; i < appended; ++i) {
+        const tb_run_task_t& task = context->tasks[i];
+        const tb_run_task_t& want = expected.tasks[i];
+        EXPECT_EQ(task.run_type, want.run_type) << "task " << i;
+        EXPECT_EQ(task.optimization, want.optimization) << "task " << i;
+        EXPECT_EQ(task.thread_count, want.thread_count) << "task " << i;
+        EXPECT_DOUBLE_EQ(task.execution_time, want.execution_time) << "task " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, PlanTest, testing::ValuesIn(PLAN_CASES),
+                         [](const testing::TestParamInfo<plan_case_t>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(MaxThreadCountTest, TwoMebibytesPerThreadUpToTheCeiling) {
+    const long long mib = 1024LL * 1024;
+    const struct {
+        long long bytes;
+        int expected;
+    } cases[] = {
+        {0, 4096},
+        {-1, 4096},
+        {1, 1},
+        {3 * 2 * mib + 1, 3},
+        {4096 * mib, 2048},
+        {8192 * mib, 4096},
+        {24 * 1024 * mib, 4096},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(benchmark_max_thread_count_for(c.bytes), c.expected) << c.bytes << " bytes";
+    }
+}
+
+TEST(MaxThreadCountTest, ContextTakesTheBoundOfThisMachine) {
+    tb_context_t* context = tb_init();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(tb_get_max_thread_count(context),
+              benchmark_max_thread_count_for(get_physical_memory()));
+    EXPECT_GE(tb_get_max_thread_count(context), 1);
+    tb_cleanup(context);
+}
+
+} // namespace

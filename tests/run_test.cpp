@@ -1,0 +1,299 @@
+// Run execution over the stand-in engine: summed thread speeds, the scores of whole benchmarks,
+// the record's head, and threads or memory that cannot be had.
+#include "run_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace run_fixture;
+
+TEST_F(RunTest, NullPointersAreRefusedBeforeAnythingIsWritten) {
+    const tb_result_t before = result;
+    EXPECT_EQ(tb_run_benchmark(nullptr, &result), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(std::memcmp(&before, &result, sizeof result), 0);
+    EXPECT_EQ(tb_run_benchmark(context, nullptr), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(context->task_count, 0);
+    EXPECT_EQ(g_stub_run_count, 0);
+}
+
+TEST_F(RunTest, TwoThreadsAddTheirSpeedsAndTheQuadSlotShowsTheMultiRun) {
+    configure(TB_MODE_FULL, 2, 1.0);
+    stub_engine_set_speeds(NO, 100.0, 300.0);
+    stub_engine_set_speeds(OPT, 200.0, 200.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+
+    const tb_run_result_t& multi = slot(NO, MC);
+    for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
+        EXPECT_DOUBLE_EQ(multi.kernels[k], 400.0) << "kernel " << k + 1;
+    }
+    EXPECT_EQ(std::memcmp(&slot(NO, QC), &multi, sizeof multi), 0);
+    EXPECT_NEAR(result.optimizations[NO].score, std::cbrt(100.0 * 400.0 * 400.0), 1e-9);
+    EXPECT_NEAR(slot(NO, MC).ratio, 4.0, 1e-12);
+    EXPECT_NEAR(slot(NO, QC).ratio, 4.0, 1e-12);
+    EXPECT_NEAR(result.optimizations[OPT].score, std::cbrt(200.0 * 400.0 * 400.0), 1e-9);
+    EXPECT_NEAR(result.optimizations[OPT].ratio,
+                result.optimizations[OPT].score / result.optimizations[NO].score, 1e-12);
+    EXPECT_DOUBLE_EQ(result.optimizations[NO].ratio, 1.0);
+    EXPECT_EQ(slot(NO, TB_RUN_MANUAL).valid, 0);
+    EXPECT_EQ(slot(NO, WS).valid, 0);
+    EXPECT_EQ(result.core_count, 2);
+}
+
+TEST_F(RunTest, OneThreadFullBenchmarkScoresItsSingleRunThreeTimes) {
+    configure(TB_MODE_FULL, 1, 1.0);
+    stub_engine_set_speeds(NO, 50.0, 0.0);
+    stub_engine_set_speeds(OPT, 150.0, 0.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    for (int build : {NO, OPT}) {
+        const tb_run_result_t& single = slot(build, SC);
+        for (int run_type : {SC, MC, QC}) {
+            EXPECT_EQ(slot(build, run_type).valid, 1);
+            EXPECT_DOUBLE_EQ(slot(build, run_type).score, single.score);
+            EXPECT_DOUBLE_EQ(slot(build, run_type).ratio, 1.0);
+        }
+        EXPECT_NEAR(result.optimizations[build].score, single.score, 1e-9);
+    }
+    EXPECT_NEAR(result.optimizations[OPT].ratio, 3.0, 1e-9);
+    EXPECT_EQ(result.core_count, 1);
+    EXPECT_EQ(g_stub_run_count, 2);
+}
+
+TEST_F(RunTest, SixThreadsGiveThreeDistinctRunsPerBuild) {
+    configure(TB_MODE_FULL, 6, 1.0);
+    stub_engine_set_speeds(NO, 10.0, 20.0);
+    stub_engine_set_speeds(OPT, 30.0, 30.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    EXPECT_DOUBLE_EQ(slot(NO, SC).score, 10.0);
+    EXPECT_NEAR(slot(NO, QC).score, 10.0 + 3 * 20.0, 1e-9);
+    EXPECT_NEAR(slot(NO, MC).score, 10.0 + 5 * 20.0, 1e-9);
+    EXPECT_NEAR(slot(NO, QC).ratio, 7.0, 1e-9);
+    EXPECT_NEAR(slot(NO, MC).ratio, 11.0, 1e-9);
+    EXPECT_NEAR(slot(OPT, MC).ratio, 6.0, 1e-9);
+    EXPECT_NEAR(result.optimizations[NO].score, std::cbrt(10.0 * 70.0 * 110.0), 1e-9);
+    // The runs went in plan order, each build on its own engine entry.
+    ASSERT_EQ(g_stub_run_count, 6);
+    const int builds[] = {NO, NO, NO, OPT, OPT, OPT};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(g_stub_runs[i].optimization, builds[i]) << "run " << i;
+    }
+}
+
+TEST_F(RunTest, WorkstationRunHasItsOwnRatioAndLeavesTheBuildScoreAlone) {
+    configure(TB_MODE_WORKSTATION, 4, 0.5);
+    stub_engine_set_speeds(NO, 10.0, 10.0);
+    stub_engine_set_speeds(OPT, 10.0, 10.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    // Speeds scale with the time per kernel: the Workstation runs got 8 x 0.5 seconds.
+    EXPECT_NEAR(slot(NO, WS).score, 4 * 10.0 * 4.0, 1e-9);
+    EXPECT_NEAR(slot(NO, WS).ratio, slot(NO, WS).score / slot(NO, SC).score, 1e-12);
+    EXPECT_NEAR(result.optimizations[NO].score, std::cbrt(5.0 * 20.0 * 20.0), 1e-9);
+    EXPECT_DOUBLE_EQ(g_stub_runs[2].execution_time, 4.0);
+    // The context keeps the last run's settings; the queue is empty again.
+    EXPECT_EQ(context->core_count, 4);
+    EXPECT_EQ(context->optimization, OPT);
+    EXPECT_DOUBLE_EQ(context->execution_time, 4.0);
+    EXPECT_EQ(context->task_count, 0);
+    EXPECT_EQ(context->next_task, context->tasks);
+}
+
+TEST_F(RunTest, ManualBenchmarkFillsOnlyItsSlotAndHasNoOptimizedRatio) {
+    configure(TB_MODE_MANUAL, 3, 0.25);
+    stub_engine_set_speeds(NO, 8.0, 4.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    const tb_run_result_t& manual = slot(NO, TB_RUN_MANUAL);
+    EXPECT_EQ(manual.valid, 1);
+    EXPECT_NEAR(manual.score, (8.0 + 2 * 4.0) * 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(manual.ratio, 0.0);
+    for (int build : {NO, OPT}) {
+        for (int run_type : {SC, MC, QC, WS}) {
+            EXPECT_EQ(slot(build, run_type).valid, 0);
+            EXPECT_DOUBLE_EQ(slot(build, run_type).score, 0.0);
+        }
+        EXPECT_DOUBLE_EQ(result.optimizations[build].score, 0.0);
+        EXPECT_TRUE(std::isnan(result.optimizations[build].ratio));
+    }
+    EXPECT_EQ(slot(OPT, TB_RUN_MANUAL).valid, 0);
+    EXPECT_EQ(result.core_count, 3);
+}
+
+TEST_F(RunTest, ManualRunWithoutThreadsIsAValidZeroSlot) {
+    configure(TB_MODE_MANUAL, -2, 0.5);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    EXPECT_EQ(g_stub_run_count, 0);
+    EXPECT_EQ(slot(NO, TB_RUN_MANUAL).valid, 1);
+    EXPECT_DOUBLE_EQ(slot(NO, TB_RUN_MANUAL).score, 0.0);
+    EXPECT_EQ(result.core_count, -2);
+}
+
+TEST_F(RunTest, CountAboveTheDetectedOneRunsAsPlanned) {
+    configure(TB_MODE_MANUAL, DETECTED_CORES + 4, 1.0);
+    stub_engine_set_speeds(NO, 1.0, 2.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    EXPECT_NEAR(slot(NO, TB_RUN_MANUAL).kernels[0], 1.0 + (DETECTED_CORES + 3) * 2.0, 1e-12);
+}
+
+TEST_F(RunTest, HeadDateAndCommentAreFilled) {
+    const std::string long_comment(200, 'c');
+    tb_set_comment(context, long_comment.c_str());
+    configure(TB_MODE_MANUAL, 1, 1.0);
+    stub_engine_set_speeds(NO, 1.0, 1.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    EXPECT_EQ(std::string(result.comment), long_comment.substr(0, 127));
+    EXPECT_STREQ(result.date, context->date);
+    EXPECT_EQ(std::strlen(result.date), 16u);
+    EXPECT_EQ(result.system.cpu_name, context->cpu_name);
+    EXPECT_EQ(result.system.logical_cores, DETECTED_CORES);
+    EXPECT_STREQ(result.system.version, "3.3.0");
+}
+
+// ------------------------------------------------------------------------------------------
+// Threads or memory that cannot be had
+
+int g_calls = 0;
+int g_fail_at = 0;
+
+thread_handle_t* start_failing_at_k(thread_entry_t entry, void* argument) {
+    if (++g_calls == g_fail_at) {
+        errno = EAGAIN;
+        return nullptr;
+    }
+    return thread_init(entry, argument);
+}
+
+void* allocate_failing_at_k(size_t count, size_t size) {
+    return ++g_calls == g_fail_at ? nullptr : std::calloc(count, size);
+}
+
+class FailureTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        g_calls = 0;
+        g_fail_at = 0;
+        configure(TB_MODE_FULL, 4, 1.0);
+        stub_engine_set_speeds(NO, 1.0, 1.0);
+        stub_engine_set_speeds(OPT, 1.0, 1.0);
+        listen();
+    }
+    tb_run_failure_t failure() const {
+        tb_run_failure_t failure;
+        std::memset(&failure, 0x5A, sizeof failure);
+        EXPECT_EQ(tb_get_run_failure(context, &failure), TB_STATUS_OK);
+        return failure;
+    }
+    void expect_stopped_benchmark() {
+        EXPECT_EQ(context->task_count, 0);
+        EXPECT_EQ(context->next_task, context->tasks);
+        for (const progress_call_t& call : progress.calls) {
+            EXPECT_NE(call.message, "Done!");
+        }
+    }
+};
+
+TEST_F(FailureTest, ThreadThatCannotStartStopsTheBenchmark) {
+    // Run 1 starts one thread; run 2 (Multi core, 4 threads) fails at its second thread.
+    context->start_thread = start_failing_at_k;
+    g_fail_at = 3;
+    ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, 2);
+    EXPECT_EQ(why.thread_count, 4);
+    EXPECT_EQ(why.error, EAGAIN);
+    EXPECT_EQ(g_calls, 3) << "no thread may be started after the failure";
+    EXPECT_EQ(g_stub_run_count, 2) << "the started first thread of run 2 was joined";
+    EXPECT_EQ(slot(NO, SC).valid, 1);
+    EXPECT_EQ(slot(NO, MC).valid, 0);
+    expect_stopped_benchmark();
+}
+
+TEST_F(FailureTest, FirstThreadThatCannotStart) {
+    context->start_thread = start_failing_at_k;
+    g_fail_at = 1;
+    ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, 1);
+    EXPECT_EQ(why.thread_count, 1);
+    EXPECT_EQ(g_stub_run_count, 0);
+    expect_stopped_benchmark();
+}
+
+struct allocation_case_t {
+    int fail_at;
+    int thread_number;
+};
+
+void PrintTo(const allocation_case_t& allocation_case, std::ostream* out) {
+    *out << "allocation " << allocation_case.fail_at << " fails";
+}
+
+class AllocationFailureTest : public FailureTest,
+                              public testing::WithParamInterface<allocation_case_t> {};
+
+// Run 1 allocates calls 1 to 3 (handles, blocks, one block); run 2 the handle array (4), the
+// block array (5) and the blocks of threads 1 to 4 (6 to 9).
+TEST_P(AllocationFailureTest, StopsTheBenchmark) {
+    context->allocate_zeroed = allocate_failing_at_k;
+    g_fail_at = GetParam().fail_at;
+    ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, GetParam().thread_number);
+    EXPECT_EQ(why.thread_count, 4);
+    EXPECT_EQ(why.error, ENOMEM);
+    EXPECT_EQ(slot(NO, MC).valid, 0);
+    expect_stopped_benchmark();
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
+                         testing::Values(allocation_case_t{4, 1}, allocation_case_t{5, 1},
+                                         allocation_case_t{6, 1}, allocation_case_t{8, 3}),
+                         [](const testing::TestParamInfo<allocation_case_t>& info) {
+                             return "FailingCall" + std::to_string(info.param.fail_at);
+                         });
+
+TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {
+    context->start_thread = start_failing_at_k;
+    g_fail_at = 1;
+    ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, 0);
+    EXPECT_EQ(why.thread_count, 0);
+    EXPECT_EQ(why.error, 0);
+}
+
+TEST_F(FailureTest, PlanBeyondTheMachineIsRefusedBeforeAnyRun) {
+    context->start_thread = start_failing_at_k;
+    context->max_thread_count = 8;
+    configure(TB_MODE_FULL, 9, 1.0);
+    ASSERT_EQ(run(), TB_STATUS_TOO_MANY_THREADS);
+    EXPECT_EQ(g_calls, 0);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, 0);
+    EXPECT_EQ(why.thread_count, 9);
+    EXPECT_EQ(why.error, 0);
+    EXPECT_TRUE(progress.calls.empty());
+    expect_stopped_benchmark();
+
+    configure(TB_MODE_FULL, 8, 1.0);
+    EXPECT_EQ(run(), TB_STATUS_OK);
+}
+
+TEST(RunFailureTest, NullPointersAreRefused) {
+    tb_run_failure_t failure;
+    EXPECT_EQ(tb_get_run_failure(nullptr, &failure), TB_STATUS_NULL_POINTER);
+    tb_context_t* context = benchmark_create_context(nullptr, 1);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(tb_get_run_failure(context, nullptr), TB_STATUS_NULL_POINTER);
+    tb_cleanup(context);
+    EXPECT_EQ(tb_get_max_thread_count(nullptr), 0);
+}
+
+} // namespace
