@@ -156,26 +156,10 @@ void print_score(const char* name, double score) {
     std::printf(SCORE_FORMAT, name, tb_score_precision(score), score);
 }
 
-// Says why a benchmark did not run to its end; false when it did.
-bool explain_stopped_benchmark(const tb_context_t* context, int status) {
-    tb_run_failure_t failure = {0, 0, 0};
-    tb_get_run_failure(context, &failure);
-    if (status == TB_STATUS_TOO_MANY_THREADS) {
-        std::fprintf(stderr,
-                     "%s: cannot run %i threads: this machine can run at most %i engine "
-                     "threads\n",
-                     PROGRAM_NAME, failure.thread_count, tb_get_max_thread_count(context));
-        return true;
-    }
-    if (status == TB_STATUS_THREAD_START_FAILED) {
-        // End the progress line so the message does not land in its middle.
-        std::printf("\n");
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: cannot start thread %i of %i: %s\n", PROGRAM_NAME,
-                     failure.thread_number, failure.thread_count, std::strerror(failure.error));
-        return true;
-    }
-    return false;
+// Ends the progress line, so a message does not land in its middle.
+void end_progress_line() {
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 // Installs the progress line, shows the parameters, runs the benchmark and shows the summary;
@@ -184,7 +168,7 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
     tb_set_progress_callback(context, nullptr, app_callback);
     app_print_run_parameters(*args, context);
     const int status = tb_run_benchmark(context, result);
-    if (explain_stopped_benchmark(context, status)) {
+    if (app_explain_stopped_benchmark(context, status)) {
         return false;
     }
     std::printf("\n\n");
@@ -204,9 +188,14 @@ report_paths_t report_paths(const char* base_name) {
     return {std::string(base_name) + HTML_SUFFIX, std::string(base_name) + TEXT_SUFFIX};
 }
 
-void print_report_error(const std::string& path, int error) {
+void print_report_error(const std::string& path, const char* reason) {
     std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", PROGRAM_NAME, path.c_str(),
-                 std::strerror(error));
+                 reason);
+}
+
+// A writer's file error carries its cause in errno; any other status is told by its text.
+const char* report_failure_reason(int status) {
+    return status == TB_STATUS_FILE_ERROR ? std::strerror(errno) : tb_status_text(status);
 }
 
 // Whether a report can be created at path, tried by creating it: a file that did not exist is
@@ -233,7 +222,7 @@ bool report_is_writable(const std::string& path) {
 bool reports_are_writable(const report_paths_t& paths) {
     for (const std::string* path : {&paths.html, &paths.text}) {
         if (!report_is_writable(*path)) {
-            print_report_error(*path, errno);
+            print_report_error(*path, std::strerror(errno));
             return false;
         }
     }
@@ -243,12 +232,14 @@ bool reports_are_writable(const report_paths_t& paths) {
 // Writes both reports, the second also when the first fails; false when either failed.
 bool write_reports(const tb_result_t& result, const report_paths_t& paths) {
     bool written = true;
-    if (tb_result_print_html(result, paths.html.c_str()) != TB_STATUS_OK) {
-        print_report_error(paths.html, errno);
+    const int html_status = tb_result_print_html(result, paths.html.c_str());
+    if (html_status != TB_STATUS_OK) {
+        print_report_error(paths.html, report_failure_reason(html_status));
         written = false;
     }
-    if (tb_result_print_text(result, paths.text.c_str()) != TB_STATUS_OK) {
-        print_report_error(paths.text, errno);
+    const int text_status = tb_result_print_text(result, paths.text.c_str());
+    if (text_status != TB_STATUS_OK) {
+        print_report_error(paths.text, report_failure_reason(text_status));
         written = false;
     }
     return written;
@@ -295,6 +286,30 @@ void app_print_run_results(tb_result_t result) {
         }
         std::printf("\n");
     }
+}
+
+bool app_explain_stopped_benchmark(const tb_context_t* context, int status) {
+    if (status == TB_STATUS_OK) {
+        return false;
+    }
+    tb_run_failure_t failure = {0, 0, 0};
+    tb_get_run_failure(context, &failure);
+    if (status == TB_STATUS_TOO_MANY_THREADS) {
+        std::fprintf(stderr,
+                     "%s: cannot run %i threads: this machine can run at most %i engine "
+                     "threads\n",
+                     PROGRAM_NAME, failure.thread_count, tb_get_max_thread_count(context));
+        return true;
+    }
+    end_progress_line();
+    if (status == TB_STATUS_THREAD_START_FAILED) {
+        std::fprintf(stderr, "%s: cannot start thread %i of %i: %s\n", PROGRAM_NAME,
+                     failure.thread_number, failure.thread_count, std::strerror(failure.error));
+    } else {
+        std::fprintf(stderr, "%s: the benchmark stopped: %s\n", PROGRAM_NAME,
+                     tb_status_text(status));
+    }
+    return true;
 }
 
 int app_main(int argc, char** argv) {

@@ -34,6 +34,10 @@ int app_callback(void* data, int percent, const char* message);
 void app_print_run_parameters(app_args_t args, const tb_context_t* context);
 /* The summary of the Non optimized build: the overall result, then every present run. */
 void app_print_run_results(tb_result_t result);
+/* Says on standard error why a benchmark with this status did not run to its end (a thread
+ * count the machine cannot hold, a thread that could not be started, or any other status by
+ * its library text); false, saying nothing, for TB_STATUS_OK. */
+bool app_explain_stopped_benchmark(const tb_context_t* context, int status);
 
 /* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad
  * command line; 1 when the benchmark could not run or a report could not be written (each

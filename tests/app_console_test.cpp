@@ -1,16 +1,19 @@
-// The console: progress line, running parameters and summary.
+// The console: progress line, running parameters, summary and why a benchmark stopped.
 #include "app.h"
 #include "context.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 namespace {
 
+using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 // The only test that calls app_callback: its remembered width starts at 0 here.
@@ -87,7 +90,8 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
                                   "Workstation    - 80.0   (MP ratio x8.0)\n");
 }
 
-class AppPrintRunParametersTest : public testing::Test {
+// A context that names a test processor with 12 logical processors.
+class ConsoleContextTest : public testing::Test {
   protected:
     void SetUp() override {
         context = benchmark_create_context(test_support::heap_text("Test CPU"), 12);
@@ -95,14 +99,17 @@ class AppPrintRunParametersTest : public testing::Test {
     }
     void TearDown() override { tb_cleanup(context); }
 
+    tb_context_t* context = nullptr;
+};
+
+class AppPrintRunParametersTest : public ConsoleContextTest {
+  protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
         const app_args_t args = {core_count, seconds, mode, "a comment", "out/report"};
         CaptureStdout();
         app_print_run_parameters(args, context);
         return GetCapturedStdout();
     }
-
-    tb_context_t* context = nullptr;
 };
 
 TEST_F(AppPrintRunParametersTest, AutomaticCountShowsTheDetectedOne) {
@@ -125,6 +132,60 @@ TEST_F(AppPrintRunParametersTest, ShowsTheSettingsNotTheContext) {
     const std::string manual = parameters_of(3, 2.0, TB_MODE_MANUAL);
     EXPECT_NE(manual.find("Logical cores: ................ 3\n"), std::string::npos) << manual;
     EXPECT_NE(manual.find("Execution mode: ............... Manual\n"), std::string::npos);
+}
+
+using AppExplainStoppedBenchmarkTest = ConsoleContextTest;
+
+struct stopped_case_t {
+    const char* name;
+    int status;
+    tb_run_failure_t failure;
+    // What the console shows: a line end on standard output ends the progress line first.
+    const char* out;
+    const char* err;
+};
+
+TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
+    context->max_thread_count = 64;
+    const stopped_case_t cases[] = {
+        {"too many threads",
+         TB_STATUS_TOO_MANY_THREADS,
+         {0, 100, 0},
+         "",
+         "tamrel_benchmark: cannot run 100 threads: this machine can run at most 64 engine "
+         "threads\n"},
+        {"thread start",
+         TB_STATUS_THREAD_START_FAILED,
+         {2, 4, EAGAIN},
+         "\n",
+         "tamrel_benchmark: cannot start thread 2 of 4: Resource temporarily unavailable\n"},
+        {"other status",
+         TB_STATUS_NULL_POINTER,
+         {0, 0, 0},
+         "\n",
+         "tamrel_benchmark: the benchmark stopped: a required pointer was null\n"},
+        {"unknown status",
+         99,
+         {0, 0, 0},
+         "\n",
+         "tamrel_benchmark: the benchmark stopped: unknown status\n"},
+    };
+    for (const stopped_case_t& c : cases) {
+        context->run_failure = c.failure;
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_TRUE(app_explain_stopped_benchmark(context, c.status)) << c.name;
+        EXPECT_EQ(GetCapturedStderr(), c.err) << c.name;
+        EXPECT_EQ(GetCapturedStdout(), c.out) << c.name;
+    }
+}
+
+TEST_F(AppExplainStoppedBenchmarkTest, FinishedBenchmarkNeedsNoExplanation) {
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_FALSE(app_explain_stopped_benchmark(context, TB_STATUS_OK));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(GetCapturedStdout(), "");
 }
 
 } // namespace

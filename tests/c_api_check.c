@@ -11,5 +11,5 @@ int tb_c_header_check(void) {
     int status = tb_get_system_info(context, &result.system);
     tb_cleanup(context);
     return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -
-           TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H');
+           TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H') + (tb_status_text(status)[0] == '\0');
 }

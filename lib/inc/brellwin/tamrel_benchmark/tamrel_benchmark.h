@@ -26,6 +26,13 @@ enum {
     TB_STATUS_TOO_MANY_THREADS = 5
 };
 
+/* One past the last status. */
+enum { TB_STATUS_COUNT = 6 };
+
+/* A short lower-case sentence saying what a status means, for messages; "unknown status" for
+ * a value that is no TB_STATUS_... The text is static. */
+const char* tb_status_text(int status);
+
 /* The library's handle; callers hold only a pointer to it. */
 typedef struct tb_context_t tb_context_t;
 
