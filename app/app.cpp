@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,10 +44,15 @@ bool is_help_request(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
 
-// Records why parsing stopped, when the caller asked for a reason.
-int refuse(char* message, std::size_t size, const char* format, const char* argument) {
+// Records why parsing stopped, when the caller asked for a reason. The format is checked like
+// printf's at every call.
+__attribute__((format(printf, 3, 4))) int refuse(char* message, std::size_t size,
+                                                 const char* format, ...) {
     if (message != nullptr && size > 0) {
-        std::snprintf(message, size, format, argument);
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(message, size, format, arguments);
+        va_end(arguments);
     }
     return PARSE_ERROR;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
     ASSERT_EQ(appended, static_cast<int>(expected.tasks.size()));
     ASSERT_EQ(context->task_count, appended);
     EXPECT_EQ(context->next_task, context->tasks);
-    for (int i = 0; i < appended; ++i) {
+    for (std::size_t i = 0; i < expected.tasks.size(); ++i) {
         const tb_run_task_t& task = context->tasks[i];
         const tb_run_task_t& want = expected.tasks[i];
         EXPECT_EQ(task.run_type, want.run_type) << "task " << i;
@@ -117,8 +118,8 @@ TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, PlanTest, testing::ValuesIn(PLAN_CASES),
-                         [](const testing::TestParamInfo<plan_case_t>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<plan_case_t>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(MaxThreadCountTest, TwoMebibytesPerThreadUpToTheCeiling) {

@@ -69,8 +69,8 @@ TEST_P(RelayTest, PercentageAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, RelayTest, testing::ValuesIn(RELAY_CASES),
-                         [](const testing::TestParamInfo<relay_case_t>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<relay_case_t>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST_F(RunTest, RelayWithoutCallbackCallsNothing) {

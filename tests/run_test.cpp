@@ -254,8 +254,8 @@ TEST_P(AllocationFailureTest, StopsTheBenchmark) {
 INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
                          testing::Values(allocation_case_t{4, 1}, allocation_case_t{5, 1},
                                          allocation_case_t{6, 1}, allocation_case_t{8, 3}),
-                         [](const testing::TestParamInfo<allocation_case_t>& info) {
-                             return "FailingCall" + std::to_string(info.param.fail_at);
+                         [](const testing::TestParamInfo<allocation_case_t>& case_info) {
+                             return "FailingCall" + std::to_string(case_info.param.fail_at);
                          });
 
 TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {

@@ -12,8 +12,8 @@ constexpr char TITLE[] = "Brellwin Tamrel benchmark results";
 constexpr char BANNER[] = "Brellwin Tamrel benchmark";
 constexpr char OVERALL_LABEL[] = "Overall score";
 constexpr char OPTIMIZED_LABEL[] = "Optimized score";
-constexpr char OPTIMIZED_RATIO_FORMAT[] = "Optimized ratio x%.1f";
-constexpr char MP_RATIO_FORMAT[] = "MP ratio x%.1f";
+constexpr char OPTIMIZED_RATIO_LABEL[] = "Optimized ratio x";
+constexpr char MP_RATIO_LABEL[] = "MP ratio x";
 constexpr char SCORE_FORMAT[] = "%.*f";
 constexpr char MISSING_SCORE[] = "N/A";
 constexpr char MISSING_RATIO[] = "-";
@@ -96,9 +96,10 @@ NumberText format_score(double value) {
     return number;
 }
 
-NumberText format_ratio(const char* format, double ratio) {
+// The label followed by the ratio at one decimal.
+NumberText format_ratio(const char* label, double ratio) {
     NumberText number;
-    std::snprintf(number.text, sizeof number.text, format, ratio);
+    std::snprintf(number.text, sizeof number.text, "%s%.1f", label, ratio);
     return number;
 }
 
@@ -215,7 +216,7 @@ void write_optimized_score(HtmlWriter* w, const tb_result_t& result) {
     const NumberText score = format_score(block.score);
     // NaN compares unequal to 0, so it is shown as printed.
     const NumberText ratio =
-        block.ratio != 0.0 ? format_ratio(OPTIMIZED_RATIO_FORMAT, block.ratio) : NumberText{};
+        block.ratio != 0.0 ? format_ratio(OPTIMIZED_RATIO_LABEL, block.ratio) : NumberText{};
     open_element(w, "div");
     write_score_box(w, "h2", block.score != 0.0 ? score.text : MISSING_SCORE, ratio.text,
                     OPTIMIZED_LABEL);
@@ -227,7 +228,7 @@ void write_tile(HtmlWriter* w, const tb_optimization_result_t& block, const Tile
     const tb_run_result_t& run = block.runs[tile.kind];
     const bool present = run.valid != 0;
     const NumberText score = format_score(run.score);
-    const NumberText ratio = format_ratio(MP_RATIO_FORMAT, run.ratio);
+    const NumberText ratio = format_ratio(MP_RATIO_LABEL, run.ratio);
     // The single-thread run is the reference of every ratio, so its tile shows none.
     const bool ratio_shown = present && tile.kind != TB_RUN_SINGLE_CORE;
     open_element(w, "td", "class=\"no_border\"");
