@@ -283,7 +283,7 @@ void app_print_run_results(tb_result_t result) {
     std::printf("\n\n");
     for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
         const tb_run_result_t& run = block.runs[run_type];
-        if (!run.valid) {
+        if (run.valid == 0) {
             continue;
         }
         print_score(TB_RUN_TYPE_NAMES[run_type], run.score);

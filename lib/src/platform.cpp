@@ -14,19 +14,21 @@
 namespace {
 
 const char NO_CPUID_TEXT[] = "No CPUID information";
-const unsigned BRAND_FIRST_LEAF = 0x80000002u;
-const unsigned BRAND_LAST_LEAF = 0x80000004u;
+const unsigned BRAND_FIRST_LEAF = 0x80000002U;
+const unsigned BRAND_LAST_LEAF = 0x80000004U;
 
 // Fills the 48 brand bytes; false when the processor has no brand leaves.
 bool read_brand(char brand[48]) {
 #if TB_HAVE_CPUID
-    if (__get_cpuid_max(0x80000000u, nullptr) < BRAND_LAST_LEAF) {
+    // gcc's cpuid.h gives an unsigned result here, clang's an int.
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000U, nullptr)) < BRAND_LAST_LEAF) {
         return false;
     }
     for (unsigned leaf = BRAND_FIRST_LEAF; leaf <= BRAND_LAST_LEAF; ++leaf) {
         unsigned registers[4] = {0, 0, 0, 0};
         __cpuid(leaf, registers[0], registers[1], registers[2], registers[3]);
-        std::memcpy(brand + 16 * (leaf - BRAND_FIRST_LEAF), registers, sizeof registers);
+        std::memcpy(brand + sizeof registers * (leaf - BRAND_FIRST_LEAF), registers,
+                    sizeof registers);
     }
     return true;
 #else

@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+namespace {
+
+// The number of kernel speeds as the divisor of the means.
+const double KERNEL_COUNT = TB_KERNEL_COUNT;
+
+} // namespace
+
 void benchmark_compute_statistics(tb_run_result_t* run) {
     run->maximum = 0.0;
     run->average = 0.0;
@@ -22,9 +29,9 @@ void benchmark_compute_statistics(tb_run_result_t* run) {
             run->maximum = v;
         }
     }
-    run->average /= TB_KERNEL_COUNT;
-    run->harmonic = 24.0 / run->harmonic;
-    run->geometric = std::exp(run->geometric / TB_KERNEL_COUNT);
+    run->average /= KERNEL_COUNT;
+    run->harmonic = KERNEL_COUNT / run->harmonic;
+    run->geometric = std::exp(run->geometric / KERNEL_COUNT);
     run->score = run->geometric;
     run->ratio = 0.0;
     run->valid = 1;
@@ -37,10 +44,10 @@ const int BUILD_SCORE_RUNS[3] = {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE, TB_RUN_Q
 // An empty slot shows the Multi core run, or the Single core run when there is none.
 void substitute_empty_slot(tb_optimization_result_t* block, int run_type) {
     tb_run_result_t* runs = block->runs;
-    if (runs[run_type].valid) {
+    if (runs[run_type].valid != 0) {
         return;
     }
-    if (runs[TB_RUN_MULTI_CORE].valid) {
+    if (runs[TB_RUN_MULTI_CORE].valid != 0) {
         runs[run_type] = runs[TB_RUN_MULTI_CORE];
     } else if (run_type != TB_RUN_SINGLE_CORE) {
         runs[run_type] = runs[TB_RUN_SINGLE_CORE];
@@ -57,7 +64,7 @@ void score_build(tb_optimization_result_t* block) {
 }
 
 void fill_mp_ratios(tb_optimization_result_t* block) {
-    if (!block->runs[TB_RUN_SINGLE_CORE].valid) {
+    if (block->runs[TB_RUN_SINGLE_CORE].valid == 0) {
         return;
     }
     const double single = block->runs[TB_RUN_SINGLE_CORE].score;
