@@ -1,10 +1,14 @@
-// Processor queries: the count and the name.
+// Processor queries: the usable count and its three facts, and the name.
 #include "platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -16,8 +20,152 @@ std::string take(char* text) {
     return copy;
 }
 
-TEST(PlatformTest, CoreCountIsTheOnlineProcessorCount) {
-    EXPECT_EQ(get_core_count(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+TEST(PlatformTest, OnlineCountIsTheSystemsOwn) {
+    EXPECT_EQ(get_online_core_count(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+TEST(PlatformTest, UsableCountCombinesAffinityOnlineAndQuota) {
+    const struct {
+        const char* name;
+        int affinity;
+        int online;
+        int quota;
+        int usable;
+    } cases[] = {
+        {"whole machine", 15, 15, 0, 15},
+        {"pinned to one CPU", 1, 15, 0, 1},
+        {"pinned to four CPUs", 4, 15, 0, 4},
+        // A mask may name CPUs that are offline now.
+        {"mask wider than the online CPUs", 64, 8, 0, 8},
+        {"quota of two CPUs", 15, 15, 2, 2},
+        {"quota tighter than the mask", 4, 15, 2, 2},
+        {"mask tighter than the quota", 1, 15, 3, 1},
+        {"quota above the online count", 15, 8, 32, 8},
+        {"unknown mask", -1, 6, 0, 6},
+        {"unknown online count", 3, -1, 0, 3},
+        {"unknown online count with a quota", 3, -1, 2, 2},
+        {"nothing known", -1, -1, 0, -1},
+        {"only a quota known", -1, -1, 2, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(usable_core_count(c.affinity, c.online, c.quota), c.usable) << c.name;
+    }
+}
+
+TEST(PlatformTest, CpuMaxTextGivesWholeCpus) {
+    const struct {
+        const char* text;
+        int cores;
+    } cases[] = {
+        {"max 100000\n", 0},
+        {"100000 100000\n", 1},
+        {"150000 100000\n", 1},
+        {"50000 100000\n", 1},
+        {"400000 100000\n", 4},
+        {"250000 50000", 5},
+        {"", 0},
+        {"garbage", 0},
+        {"-1 100000", 0},
+        {"100000 0", 0},
+        {"100000", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cores_from_cpu_max(c.text), c.cores) << c.text;
+    }
+}
+
+TEST(PlatformTest, CgroupV2PathIsTheUnifiedLine) {
+    const struct {
+        const char* table;
+        bool found;
+        const char* path;
+    } cases[] = {
+        {"0::/\n", true, "/"},
+        {"0::/user.slice/session-4.scope\n", true, "/user.slice/session-4.scope"},
+        {"12:cpu,cpuacct:/docker/ab\n0::/docker/ab\n", true, "/docker/ab"},
+        {"0::/last-line-without-end", true, "/last-line-without-end"},
+        {"3:cpu:/\n1:name=systemd:/\n", false, ""},
+        {"", false, ""},
+        {"0::\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        char path[64] = "";
+        EXPECT_EQ(cgroup_v2_path_from(c.table, path, sizeof path), c.found) << c.table;
+        EXPECT_STREQ(path, c.path) << c.table;
+    }
+    char small[4] = "";
+    EXPECT_FALSE(cgroup_v2_path_from("0::/longer\n", small, sizeof small));
+}
+
+// A cgroup tree in a temporary folder: cpu.max files at chosen cgroups.
+class PlatformCgroupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char folder[] = "/tmp/tb_cgroup_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        root_ = folder;
+        std::filesystem::create_directories(root_ + "/a/b/c");
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    void limit(const std::string& cgroup, const char* cpu_max) {
+        std::ofstream(root_ + cgroup + "/cpu.max") << cpu_max;
+    }
+    int quota(const char* cgroup) const { return cpu_quota_core_count_in(root_.c_str(), cgroup); }
+
+    std::string root_;
+};
+
+TEST_F(PlatformCgroupTest, TightestQuotaAlongThePathCounts) {
+    EXPECT_EQ(quota("/a/b/c"), 0) << "no cpu.max anywhere";
+    limit("/a/b/c", "max 100000\n");
+    limit("/a/b", "max 100000\n");
+    EXPECT_EQ(quota("/a/b/c"), 0) << "max everywhere";
+    limit("/a", "300000 100000\n");
+    EXPECT_EQ(quota("/a/b/c"), 3) << "an ancestor's quota limits its descendants";
+    EXPECT_EQ(quota("/a"), 3);
+    limit("/a/b/c", "150000 100000\n");
+    EXPECT_EQ(quota("/a/b/c"), 1);
+    EXPECT_EQ(quota("/a/b"), 3) << "a descendant's quota does not limit its ancestors";
+    limit("", "200000 100000\n");
+    EXPECT_EQ(quota("/"), 2) << "the root of a namespace has its own file";
+    EXPECT_EQ(quota("/a/b"), 2);
+}
+
+// Restricts the calling thread to its first allowed CPU, as taskset would, and restores it.
+class PlatformPinnedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(sched_getaffinity(0, sizeof saved_, &saved_), 0);
+        std::size_t first = 0;
+        while (!CPU_ISSET(first, &saved_)) {
+            ++first;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    void TearDown() override { sched_setaffinity(0, sizeof saved_, &saved_); }
+
+  private:
+    cpu_set_t saved_;
+};
+
+TEST_F(PlatformPinnedTest, AffinityMaskLimitsTheUsableCount) {
+    EXPECT_EQ(get_affinity_core_count(), 1);
+    EXPECT_EQ(get_core_count(), 1);
+}
+
+TEST(PlatformTest, UsableCountIsWithinTheOnlineCount) {
+    const int usable = get_core_count();
+    EXPECT_GE(usable, 1);
+    EXPECT_LE(usable, get_online_core_count());
+    EXPECT_LE(usable, get_affinity_core_count());
+    const int quota = get_cpu_quota_core_count();
+    EXPECT_GE(quota, 0);
+    if (quota > 0) {
+        EXPECT_LE(usable, quota);
+    }
 }
 
 TEST(PlatformTest, CpuNameIsAHeapText) {

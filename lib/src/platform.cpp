@@ -1,7 +1,11 @@
 #include "platform.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -37,11 +41,143 @@ bool read_brand(char brand[48]) {
 #endif
 }
 
+// The affinity mask is asked for in sets of this many CPUs, doubled while the kernel's mask is
+// larger.
+const int FIRST_AFFINITY_SET_SIZE = 1024;
+const int LARGEST_AFFINITY_SET_SIZE = 1 << 20;
+
+const char CGROUP_ROOT[] = "/sys/fs/cgroup";
+const char CGROUP_V2_PREFIX[] = "0::";
+const char CPU_MAX_FILE[] = "/cpu.max";
+
+// Up to size - 1 bytes of the file as a zero-ended text; empty when it cannot be read.
+void read_small_file(const char* path, char* text, std::size_t size) {
+    text[0] = '\0';
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        return;
+    }
+    const std::size_t got = std::fread(text, 1, size - 1, file);
+    text[got] = '\0';
+    std::fclose(file);
+}
+
+// Whole CPUs the cpu.max file of one cgroup allows; 0 for none.
+int cgroup_quota_core_count(const char* root, const char* cgroup) {
+    char file[PATH_MAX];
+    // The namespace's root is "/": its file is the root folder's own.
+    const char* folder = std::strcmp(cgroup, "/") == 0 ? "" : cgroup;
+    std::snprintf(file, sizeof file, "%s%s%s", root, folder, CPU_MAX_FILE);
+    char text[128];
+    read_small_file(file, text, sizeof text);
+    return cores_from_cpu_max(text);
+}
+
+// The smaller of two whole-CPU quotas, where 0 stands for none.
+int tighter_quota(int first, int second) {
+    if (first == 0) {
+        return second;
+    }
+    return second == 0 || first < second ? first : second;
+}
+
 } // namespace
 
-int get_core_count(void) {
+int get_online_core_count(void) {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count < 1 ? -1 : static_cast<int>(count);
+}
+
+int get_affinity_core_count(void) {
+    for (int size = FIRST_AFFINITY_SET_SIZE; size <= LARGEST_AFFINITY_SET_SIZE; size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(size));
+        if (set == nullptr) {
+            return -1;
+        }
+        const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(size));
+        const int status = sched_getaffinity(0, bytes, set);
+        const int count = status == 0 ? CPU_COUNT_S(bytes, set) : -1;
+        CPU_FREE(set);
+        // EINVAL: the kernel's mask is larger than the set.
+        if (status == 0 || errno != EINVAL) {
+            return count;
+        }
+    }
+    return -1;
+}
+
+int cores_from_cpu_max(const char* text) {
+    long long quota = 0;
+    long long period = 0;
+    if (std::sscanf(text, "%lld %lld", &quota, &period) != 2 || quota < 1 || period < 1) {
+        return 0; // "max", or nothing that reads as a quota
+    }
+    const long long cores = quota / period;
+    if (cores < 1) {
+        return 1;
+    }
+    return cores < INT_MAX ? static_cast<int>(cores) : INT_MAX;
+}
+
+bool cgroup_v2_path_from(const char* table, char* path, std::size_t size) {
+    const std::size_t prefix = sizeof CGROUP_V2_PREFIX - 1;
+    for (const char* line = table; *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        const std::size_t length =
+            end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
+        if (length > prefix && std::strncmp(line, CGROUP_V2_PREFIX, prefix) == 0) {
+            if (line[prefix] != '/' || length - prefix >= size) {
+                return false;
+            }
+            std::memcpy(path, line + prefix, length - prefix);
+            path[length - prefix] = '\0';
+            return true;
+        }
+        line += end != nullptr ? length + 1 : length;
+    }
+    return false;
+}
+
+int cpu_quota_core_count_in(const char* root, const char* cgroup) {
+    char folder[PATH_MAX];
+    std::snprintf(folder, sizeof folder, "%s", cgroup);
+    // A quota of any ancestor also limits the process, so the tightest one along the path counts.
+    int quota = cgroup_quota_core_count(root, folder);
+    for (char* cut = std::strrchr(folder, '/'); cut != nullptr && cut != folder;
+         cut = std::strrchr(folder, '/')) {
+        *cut = '\0';
+        quota = tighter_quota(quota, cgroup_quota_core_count(root, folder));
+    }
+    if (std::strcmp(folder, "/") != 0) {
+        quota = tighter_quota(quota, cgroup_quota_core_count(root, "/"));
+    }
+    return quota;
+}
+
+int get_cpu_quota_core_count(void) {
+    char table[PATH_MAX + 1024];
+    read_small_file("/proc/self/cgroup", table, sizeof table);
+    char cgroup[PATH_MAX];
+    if (!cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
+        return 0;
+    }
+    return cpu_quota_core_count_in(CGROUP_ROOT, cgroup);
+}
+
+int usable_core_count(int affinity_count, int online_count, int quota_count) {
+    int usable = online_count;
+    if (affinity_count >= 1 && (usable < 1 || affinity_count < usable)) {
+        usable = affinity_count;
+    }
+    if (usable >= 1 && quota_count >= 1 && quota_count < usable) {
+        usable = quota_count;
+    }
+    return usable < 1 ? -1 : usable;
+}
+
+int get_core_count(void) {
+    return usable_core_count(get_affinity_core_count(), get_online_core_count(),
+                             get_cpu_quota_core_count());
 }
 
 long long get_physical_memory(void) {

@@ -2,8 +2,33 @@
 #ifndef TAMREL_BENCHMARK_PLATFORM_H
 #define TAMREL_BENCHMARK_PLATFORM_H
 
-/* Logical processors currently online; -1 when the query fails. */
+#include <stddef.h>
+
+/* The processors this process can use: usable_core_count of the three facts below; -1 when
+ * neither the affinity mask nor the online count can be had. */
 int get_core_count(void);
+
+/* Logical processors currently online; -1 when the query fails. */
+int get_online_core_count(void);
+/* CPUs in the process's affinity mask (as taskset sets it); -1 when the query fails. */
+int get_affinity_core_count(void);
+/* Whole CPUs the cgroup v2 quota (cpu.max) of the process's cgroup and its ancestors allows;
+ * 0 when there is no quota or it cannot be read. */
+int get_cpu_quota_core_count(void);
+
+/* The cgroup v2 path ("0::PATH") of a /proc/self/cgroup text, copied into path; false when
+ * the text names none or it does not fit in size bytes. */
+bool cgroup_v2_path_from(const char* table, char* path, size_t size);
+/* Whole CPUs the tightest cpu.max quota of the cgroup and its ancestors allows, with the cgroup
+ * v2 hierarchy mounted at root; 0 when none of them has a quota. */
+int cpu_quota_core_count_in(const char* root, const char* cgroup);
+/* Whole CPUs a cpu.max text ("QUOTA PERIOD") allows: quota / period rounded down, at least 1;
+ * 0 for "max" (no quota) or a text that holds no quota. */
+int cores_from_cpu_max(const char* text);
+/* The affinity count when it is smaller than the online count, else the online count, then
+ * lowered to the quota when that allows fewer. A count below 1 stands for unknown (a quota of 0
+ * for none); -1 when both the affinity and the online count are unknown. */
+int usable_core_count(int affinity_count, int online_count, int quota_count);
 
 /* Bytes of physical memory; 0 when the query fails. */
 long long get_physical_memory(void);
