@@ -1,12 +1,21 @@
-// The parts both report writers share: the score precision rule and the checked file output.
+// The parts both report writers share: the score precision rule and the report file, which
+// replaces the previous report only when it is whole.
 #include "report.h"
 
 #include "report_fixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace report_fixture;
 
@@ -61,37 +70,178 @@ TEST_P(ReportWriter, MissingFolderFailsAndCreatesNothing) {
     EXPECT_NE(stat(folder.c_str(), &info), 0);
 }
 
-TEST_P(ReportWriter, FullDiskFailsWithItsCause) {
-    errno = 0;
-    EXPECT_EQ(GetParam().write(full_6(), "/dev/full"), TB_STATUS_FILE_ERROR);
-    EXPECT_EQ(errno, ENOSPC);
-}
-
 TEST_P(ReportWriter, NullPathIsRefused) {
     EXPECT_EQ(GetParam().write(full_6(), nullptr), TB_STATUS_NULL_POINTER);
 }
 
-TEST_P(ReportWriter, TruncatesAnExistingFile) {
-    const std::string path = temp_path(std::string("truncate.") + GetParam().name);
-    write_file(path, std::string(100000, '\x01'));
-    EXPECT_EQ(GetParam().write(full_6(), path.c_str()), TB_STATUS_OK);
-    EXPECT_EQ(read_file(path).find('\x01'), std::string::npos);
-    std::remove(path.c_str());
-}
-
 INSTANTIATE_TEST_SUITE_P(Writers, ReportWriter, ::testing::ValuesIn(WRITERS), writer_name);
 
-// A small stream buffer makes the first failure happen in the middle of the writes, and a later
-// failure with another cause must not replace it.
+// A folder of its own per test, so the files a writer leaves behind can be listed.
+class ReportFolder : public ::testing::TestWithParam<Writer> {
+  protected:
+    void SetUp() override {
+        folder_ = temp_path(std::string("folder_") + GetParam().name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
+        path_ = folder_ + "/report";
+    }
+    void TearDown() override {
+        report_sync_file = fsync;
+        std::filesystem::remove_all(folder_);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    int write(const tb_result_t& result) const { return GetParam().write(result, path_.c_str()); }
+
+    std::string folder_;
+    std::string path_;
+};
+
+int fail_as_full_disk(int) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_P(ReportFolder, ReplacesAnExistingReportAsANewFile) {
+    write_file(path_, std::string(100000, '\x01'));
+    // A second name of the old file keeps the old content: the report is a new file, not the
+    // old one rewritten in place.
+    ASSERT_EQ(link(path_.c_str(), (folder_ + "/other_name").c_str()), 0);
+    EXPECT_EQ(write(full_6()), TB_STATUS_OK);
+    const std::string report = read_file(path_);
+    EXPECT_FALSE(report.empty());
+    EXPECT_EQ(report.find('\x01'), std::string::npos);
+    EXPECT_TRUE(read_file(folder_ + "/other_name") == std::string(100000, '\x01'))
+        << "the old file was rewritten in place";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"other_name", "report"}));
+}
+
+TEST_P(ReportFolder, FailureAtTheEndKeepsThePreviousReportAndLeavesNoTemporaryFile) {
+    write_file(path_, "previous report");
+    report_sync_file = fail_as_full_disk;
+    errno = 0;
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(read_file(path_), "previous report");
+    EXPECT_EQ(entries(), std::vector<std::string>{"report"});
+
+    std::remove(path_.c_str());
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_TRUE(entries().empty()) << "a failed first report leaves nothing";
+}
+
+TEST_P(ReportFolder, LinkAtTheReportPathIsRefusedAndItsTargetKept) {
+    write_file(folder_ + "/victim", "DATA\n");
+    ASSERT_EQ(symlink("victim", path_.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file(folder_ + "/victim"), "DATA\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"report", "victim"}));
+
+    // A dangling link is not followed to create its target either.
+    std::remove((folder_ + "/victim").c_str());
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(entries(), std::vector<std::string>{"report"});
+}
+
+TEST_P(ReportFolder, FolderAndFifoAtTheReportPathAreRefusedAndKept) {
+    ASSERT_EQ(mkdir(path_.c_str(), 0755), 0);
+    errno = 0;
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, EISDIR);
+    ASSERT_EQ(rmdir(path_.c_str()), 0);
+
+    // Opening a FIFO for writing would wait for a reader forever.
+    ASSERT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    errno = 0;
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, EEXIST);
+    struct stat entry {};
+    ASSERT_EQ(lstat(path_.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISFIFO(entry.st_mode));
+    EXPECT_EQ(entries(), std::vector<std::string>{"report"});
+}
+
+TEST_P(ReportFolder, ModeFollowsTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        const mode_t before = umask(mask);
+        EXPECT_EQ(write(full_6()), TB_STATUS_OK);
+        umask(before);
+        struct stat entry {};
+        ASSERT_EQ(stat(path_.c_str(), &entry), 0);
+        EXPECT_EQ(entry.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+// Two writers racing for the same name, each many times, while a reader looks at the file: every
+// look sees one writer's whole report, never a mix or a cut one.
+TEST_P(ReportFolder, ConcurrentWritersLeaveOneWholeReport) {
+    tb_result_t first = full_6();
+    tb_result_t second = full_6();
+    std::snprintf(first.comment, sizeof first.comment, "%s", "first writer");
+    std::snprintf(second.comment, sizeof second.comment, "%s", "second writer");
+    ASSERT_EQ(GetParam().write(first, (folder_ + "/first").c_str()), TB_STATUS_OK);
+    ASSERT_EQ(GetParam().write(second, (folder_ + "/second").c_str()), TB_STATUS_OK);
+    const std::string first_text = read_file(folder_ + "/first");
+    const std::string second_text = read_file(folder_ + "/second");
+    ASSERT_NE(first_text, second_text);
+
+    const int rounds = 200;
+    std::atomic<int> failures{0};
+    std::atomic<bool> writing{true};
+    auto writer = [&](const tb_result_t& result) {
+        for (int i = 0; i < rounds; ++i) {
+            if (GetParam().write(result, path_.c_str()) != TB_STATUS_OK) {
+                failures.fetch_add(1);
+            }
+        }
+    };
+    std::thread one(writer, std::cref(first));
+    std::thread two(writer, std::cref(second));
+    int mixed = 0;
+    std::thread reader([&] {
+        while (writing.load()) {
+            const std::string seen = read_file(path_);
+            if (!seen.empty() && seen != first_text && seen != second_text) {
+                ++mixed;
+            }
+        }
+    });
+    one.join();
+    two.join();
+    writing.store(false);
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(mixed, 0);
+    const std::string last = read_file(path_);
+    EXPECT_TRUE(last == first_text || last == second_text);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"first", "report", "second"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ReportFolder, ::testing::ValuesIn(WRITERS), writer_name);
+
+// The first failure's cause is reported, and a later failure with another cause must not replace
+// it; the final name is not created.
 TEST(ReportFile, KeepsErrnoOfFirstFailure) {
+    const std::string path = temp_path("first_failure");
     ReportFile out;
-    ASSERT_TRUE(report_open(&out, "/dev/full", "w"));
-    setvbuf(out.file, nullptr, _IONBF, 0);
-    report_printf(&out, "%s", "lost");
+    ASSERT_TRUE(report_open(&out, path.c_str(), "w"));
+    report_printf(&out, "%s", "kept in the temporary file");
+    errno = ENOSPC;
+    report_check(&out, -1);
     errno = EBADF;
     report_check(&out, -1);
     EXPECT_EQ(report_close(&out), TB_STATUS_FILE_ERROR);
     EXPECT_EQ(errno, ENOSPC);
+    struct stat entry {};
+    EXPECT_NE(lstat(path.c_str(), &entry), 0);
 }
 
 TEST(ReportFile, PresentRunsInRunTypeOrder) {

@@ -2,8 +2,15 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const ReportStatistic REPORT_STATISTICS[REPORT_STATISTIC_COUNT] = {
     {"Maximum", &tb_run_result_t::maximum},     {"Average", &tb_run_result_t::average},
@@ -24,17 +31,125 @@ extern "C" int tb_score_precision(double value) {
     return 3; // also zero, negative values and NaN
 }
 
-bool report_open(ReportFile* out, const char* path, const char* mode) {
-    out->first_errno = 0;
-    out->file = std::fopen(path, mode);
-    return out->file != nullptr;
+int (*report_sync_file)(int descriptor) = fsync;
+
+namespace {
+
+// Attempts at a free temporary name before giving up; each name is new, so only a folder
+// crowded with such names by someone else runs out.
+const int TEMPORARY_NAME_ATTEMPTS = 100;
+const char NAME_CHARACTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const int SUFFIX_LENGTH = 6;
+
+std::atomic<unsigned long long> g_name_counter{0};
+
+// A value that differs between the processes, threads and attempts that may race for a name.
+unsigned long long name_seed() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const unsigned long long count = g_name_counter.fetch_add(1, std::memory_order_relaxed);
+    unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec);
+    seed ^= static_cast<unsigned long long>(getpid()) << 32;
+    seed ^= count * 0x9E3779B97F4A7C15ull;
+    return seed;
 }
 
-static void remember_failure(ReportFile* out) {
+// path, a dot and six letters or digits, as a new heap text; null when memory is short.
+char* make_temporary_name(const char* path) {
+    const std::size_t length = std::strlen(path);
+    auto* name = static_cast<char*>(std::malloc(length + 2 + SUFFIX_LENGTH));
+    if (name == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(name, path, length);
+    name[length] = '.';
+    unsigned long long seed = name_seed();
+    const unsigned long long base = sizeof NAME_CHARACTERS - 1;
+    for (int i = 0; i < SUFFIX_LENGTH; ++i) {
+        name[length + 1 + static_cast<std::size_t>(i)] = NAME_CHARACTERS[seed % base];
+        seed /= base;
+    }
+    name[length + 1 + SUFFIX_LENGTH] = '\0';
+    return name;
+}
+
+// Creates a new file next to path, never following a link and never reusing an existing
+// entry, with the mode fopen would give it; its descriptor, or -1 with errno set.
+int create_temporary(const char* path, char** temporary_path) {
+    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+        char* name = make_temporary_name(path);
+        if (name == nullptr) {
+            errno = ENOMEM;
+            return -1;
+        }
+        const int descriptor =
+            open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            *temporary_path = name;
+            return descriptor;
+        }
+        const int error = errno;
+        std::free(name);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Only a missing entry or a regular file may be replaced by a report: a link's target stays
+// untouched, and a folder, FIFO or device is never swapped for a file. Sets errno when not.
+bool may_replace(const char* path) {
+    struct stat entry {};
+    if (lstat(path, &entry) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISREG(entry.st_mode)) {
+        return true;
+    }
+    errno = S_ISDIR(entry.st_mode) ? EISDIR : EEXIST;
+    return false;
+}
+
+void remember_failure(ReportFile* out) {
     if (out->first_errno == 0) {
         // A stream may fail without setting errno; EIO still names the fault.
         out->first_errno = errno != 0 ? errno : EIO;
     }
+}
+
+// Removes the temporary file; the report at the final name stays as it was.
+void discard_temporary(ReportFile* out) {
+    unlink(out->temporary_path);
+    std::free(out->temporary_path);
+    out->temporary_path = nullptr;
+}
+
+} // namespace
+
+bool report_open(ReportFile* out, const char* path, const char* mode) {
+    out->file = nullptr;
+    out->first_errno = 0;
+    out->path = path;
+    out->temporary_path = nullptr;
+    if (!may_replace(path)) {
+        return false;
+    }
+    const int descriptor = create_temporary(path, &out->temporary_path);
+    if (descriptor < 0) {
+        return false;
+    }
+    out->file = fdopen(descriptor, mode);
+    if (out->file == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        discard_temporary(out);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 void report_check(ReportFile* out, int written) {
@@ -58,15 +173,28 @@ int report_close(ReportFile* out) {
     if (std::fflush(out->file) != 0 || std::ferror(out->file) != 0) {
         remember_failure(out);
     }
+    // The data must be on disk before the name points to it, or a crash could leave an empty
+    // report in place of the previous one.
+    errno = 0;
+    if (out->first_errno == 0 && report_sync_file(fileno(out->file)) != 0) {
+        remember_failure(out);
+    }
     errno = 0;
     if (std::fclose(out->file) != 0) {
         remember_failure(out);
     }
     out->file = nullptr;
+    errno = 0;
+    if (out->first_errno == 0 && std::rename(out->temporary_path, out->path) != 0) {
+        remember_failure(out);
+    }
     if (out->first_errno != 0) {
+        discard_temporary(out);
         errno = out->first_errno;
         return TB_STATUS_FILE_ERROR;
     }
+    std::free(out->temporary_path);
+    out->temporary_path = nullptr;
     return TB_STATUS_OK;
 }
 

@@ -7,11 +7,17 @@
 
 #include <cstdio>
 
-// An open report file that remembers the errno of its first failed write, so a full disk is
-// reported with its cause instead of as success.
+// A report being written: a new temporary file next to the final name, which replaces the
+// report only once it is whole and on disk, so a failure never leaves a cut report and a link
+// at the final name is never followed. It remembers the errno of its first failed write, so a
+// full disk is reported with its cause instead of as success.
 struct ReportFile {
     std::FILE* file;
     int first_errno;
+    // The final name, borrowed from the caller until report_close.
+    const char* path;
+    // The temporary file's name (a heap text) until report_close renames or removes it.
+    char* temporary_path;
 };
 
 // The text of a record field; an unset (null) text reads as empty.
@@ -19,14 +25,22 @@ inline const char* report_text(const char* text) {
     return text != nullptr ? text : "";
 }
 
-// False (with errno set by fopen) when the file cannot be opened; nothing is written then.
+// Creates the temporary file for a report at path. False with errno set when path names
+// something other than a regular file (EISDIR for a folder, EEXIST for a link, FIFO, device or
+// socket) or the file cannot be created; nothing is left behind then.
 bool report_open(ReportFile* out, const char* path, const char* mode);
 // Takes the result of a formatted write on out->file and remembers errno if it failed.
 void report_check(ReportFile* out, int written);
 int report_printf(ReportFile* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Flushes and closes the file: TB_STATUS_OK, or TB_STATUS_FILE_ERROR with errno of the first
-// failure when any write, the flush or the close failed.
+// Flushes, syncs and closes the temporary file and renames it over the final name:
+// TB_STATUS_OK, or TB_STATUS_FILE_ERROR with errno of the first failure when any write, the
+// flush, the sync, the close or the rename failed; then the temporary file is removed and the
+// previous report at the final name is left as it was.
 int report_close(ReportFile* out);
+
+// Makes the temporary file's data durable before the rename: fsync. Tests put a failing stand-in
+// here to play a disk that fails at the end.
+extern int (*report_sync_file)(int descriptor);
 
 // Writes the run types present in block into kinds, in run type order; returns their count.
 int report_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]);

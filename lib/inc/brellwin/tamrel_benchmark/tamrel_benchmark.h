@@ -78,8 +78,11 @@ int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
 /* The most engine threads one run may use on this machine; 0 for a null context. */
 int tb_get_max_thread_count(const tb_context_t* context);
 
-/* Writes the text report (CR LF line ends) to path. 0 on success; 3 when the file cannot be
- * opened, written or closed, with errno telling why. */
+/* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
+ * the previous report only once it is whole and synced. 0 on success; 3 when the file cannot be
+ * created, written, synced or renamed, with errno telling why, and the previous report left as
+ * it was; 3 also when path names something other than a regular file (errno EISDIR for a
+ * folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced. */
 int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 int tb_result_print_html(tb_result_t result, const char* path);
