@@ -1,5 +1,6 @@
 // Run execution: tb_run_benchmark, the engine threads of each run, the summing of their speeds
 // and the failure record of a benchmark that stopped early.
+#include "comment.h"
 #include "context.h"
 
 #include "core/core.h"
@@ -184,7 +185,7 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     }
     result->core_count = context->core_count;
     copy_text_field(result->date, sizeof result->date, context->date);
-    copy_text_field(result->comment, sizeof result->comment, context->comment);
+    benchmark_copy_comment(result->comment, sizeof result->comment, context->comment);
     benchmark_score_builds(result);
     const int status = tb_get_system_info(context, &result->system);
     if (status != TB_STATUS_OK) {
