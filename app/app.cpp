@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* G_HELP_TEXT =
@@ -28,6 +28,8 @@ namespace {
 const char PROGRAM_NAME[] = "tamrel_benchmark";
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
 const double DEFAULT_EXECUTION_TIME = 0.5;
+// One hour per kernel: a Manual benchmark of 72 such measurements already takes three days.
+const double MAX_EXECUTION_TIME = 3600.0;
 const int EXIT_USAGE = 2;
 
 enum { PARSE_ERROR = -1 };
@@ -38,6 +40,19 @@ void set_defaults(app_args_t* args) {
     args->execution_mode = TB_MODE_FULL;
     args->comment = nullptr;
     args->report_name = DEFAULT_REPORT_NAME;
+}
+
+// Whether everything printed to standard output reached it (a full disk or a closed pipe there
+// is no success); says so on standard error when not.
+bool console_was_written() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM_NAME,
+                 std::strerror(error));
+    return false;
 }
 
 bool is_help_request(const char* argument) {
@@ -57,7 +72,8 @@ __attribute__((format(printf, 3, 4))) int refuse(char* message, std::size_t size
     return PARSE_ERROR;
 }
 
-// Base-10 count; text that is no number reads as 0 (automatic). False when it does not fit an int.
+// Base-10 count; text that is no number reads as 0 (automatic). False when it does not fit an int;
+// a negative count is read and left to the caller to refuse.
 bool read_core_count(const char* text, int* count) {
     errno = 0;
     const long value = std::strtol(text, nullptr, 10);
@@ -93,7 +109,7 @@ int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* mess
         }
         if (is_help_request(argument)) {
             std::printf("%s", G_HELP_TEXT);
-            std::exit(0);
+            std::exit(console_was_written() ? 0 : EXIT_FAILURE);
         }
         const char option = argument[1];
         if (std::strchr("otcwj", option) == nullptr || option == '\0' || argument[2] != '\0') {
@@ -119,20 +135,36 @@ int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* mess
             case 'c':
                 args->comment = value;
                 break;
-            case 'j':
-                if (!read_core_count(value, &args->core_count)) {
+            case 'j': {
+                int count = 0;
+                if (!read_core_count(value, &count)) {
                     return refuse(message, message_size, "invalid number of cores '%s'", value);
                 }
+                if (count < 0) {
+                    return refuse(message, message_size,
+                                  "invalid number of cores '%s' (not negative; 0 for automatic "
+                                  "detection)",
+                                  value);
+                }
+                args->core_count = count;
                 break;
-            case 't':
+            }
+            case 't': {
                 args->execution_mode = TB_MODE_MANUAL;
-                if (!read_execution_time(value, &args->execution_time)) {
+                double seconds = 0.0;
+                if (!read_execution_time(value, &seconds)) {
                     return refuse(message, message_size,
                                   "invalid execution time '%s' (seconds per kernel: a finite "
                                   "number, not negative)",
                                   value);
                 }
+                if (seconds > MAX_EXECUTION_TIME) {
+                    return refuse(message, message_size,
+                                  "the time per kernel must be at most 3600 seconds: '%s'", value);
+                }
+                args->execution_time = seconds;
                 break;
+            }
         }
         index += 2;
     }
@@ -182,21 +214,28 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
     return true;
 }
 
-const char HTML_SUFFIX[] = ".html";
-const char TEXT_SUFFIX[] = ".txt";
-
-struct report_paths_t {
-    std::string html;
-    std::string text;
+// The reports of a benchmark, written in this order under the base name with their suffixes.
+struct report_kind_t {
+    const char* suffix;
+    int (*write)(tb_result_t result, const char* path);
 };
 
-report_paths_t report_paths(const char* base_name) {
-    return {std::string(base_name) + HTML_SUFFIX, std::string(base_name) + TEXT_SUFFIX};
+const report_kind_t REPORT_KINDS[] = {
+    {".html", tb_result_print_html},
+    {".txt", tb_result_print_text},
+};
+
+std::string report_path(const char* base_name, const report_kind_t& kind) {
+    return std::string(base_name) + kind.suffix;
 }
 
-void print_report_error(const std::string& path, const char* reason) {
+void print_report_refusal(const std::string& path, const char* reason) {
     std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", PROGRAM_NAME, path.c_str(),
                  reason);
+}
+
+void print_report_error(const std::string& path, int error) {
+    print_report_refusal(path, std::strerror(error));
 }
 
 // A writer's file error carries its cause in errno; any other status is told by its text.
@@ -204,49 +243,74 @@ const char* report_failure_reason(int status) {
     return status == TB_STATUS_FILE_ERROR ? std::strerror(errno) : tb_status_text(status);
 }
 
-// Whether a report can be created at path, tried by creating it: a file that did not exist is
-// removed again, an existing one is opened for appending and left as it was. Sets errno when not.
-bool report_is_writable(const std::string& path) {
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file >= 0) {
-        close(file);
-        unlink(path.c_str());
-        return true;
+// Why an entry found at a report path must not be replaced by a report; null for a regular file.
+const char* refusal_for_entry(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
     }
-    if (errno != EEXIST) {
+    if (S_ISLNK(mode)) {
+        return "it is a symbolic link, not a regular file";
+    }
+    if (S_ISDIR(mode)) {
+        return "it is a folder, not a regular file";
+    }
+    if (S_ISFIFO(mode)) {
+        return "it is a FIFO, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "it is a device, not a regular file";
+    }
+    return "it is not a regular file";
+}
+
+// Whether a report can be written at path, checked before the benchmark: the entry there is
+// missing or a regular file, and a new file can be created next to it (tried and removed again).
+// Says why not on standard error. Only looks at the entry and never opens it: opening a FIFO
+// would wait for a reader forever.
+bool report_location_is_usable(const std::string& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) == 0) {
+        const char* refusal = refusal_for_entry(entry.st_mode);
+        if (refusal != nullptr) {
+            print_report_refusal(path, refusal);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        print_report_error(path, errno);
         return false;
     }
-    file = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // A report is written as a new file next to its final name: try to create one.
+    std::string probe = path + ".XXXXXX";
+    const int file = mkstemp(&probe[0]);
     if (file < 0) {
+        print_report_error(path, errno);
         return false;
     }
     close(file);
+    unlink(probe.c_str());
     return true;
 }
 
 // Checked before the benchmark, so a report location that cannot be written costs no run.
-bool reports_are_writable(const report_paths_t& paths) {
-    for (const std::string* path : {&paths.html, &paths.text}) {
-        if (!report_is_writable(*path)) {
-            print_report_error(*path, std::strerror(errno));
+bool reports_can_be_written(const char* base_name) {
+    for (const report_kind_t& kind : REPORT_KINDS) {
+        if (!report_location_is_usable(report_path(base_name, kind))) {
             return false;
         }
     }
     return true;
 }
 
-// Writes both reports, the second also when the first fails; false when either failed.
-bool write_reports(const tb_result_t& result, const report_paths_t& paths) {
+// Writes every report, the later ones also when an earlier one fails; false when any failed.
+bool write_reports(const tb_result_t& result, const char* base_name) {
     bool written = true;
-    const int html_status = tb_result_print_html(result, paths.html.c_str());
-    if (html_status != TB_STATUS_OK) {
-        print_report_error(paths.html, report_failure_reason(html_status));
-        written = false;
-    }
-    const int text_status = tb_result_print_text(result, paths.text.c_str());
-    if (text_status != TB_STATUS_OK) {
-        print_report_error(paths.text, report_failure_reason(text_status));
-        written = false;
+    for (const report_kind_t& kind : REPORT_KINDS) {
+        const std::string path = report_path(base_name, kind);
+        const int status = kind.write(result, path.c_str());
+        if (status != TB_STATUS_OK) {
+            print_report_refusal(path, report_failure_reason(status));
+            written = false;
+        }
     }
     return written;
 }
@@ -275,6 +339,21 @@ void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
     std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
     std::printf("Execution mode: ............... %s\n",
                 TB_EXECUTION_MODE_NAMES[args.execution_mode]);
+}
+
+void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    const int usable = info.logical_cores;
+    // A count the machine cannot hold is refused by the run itself, so it gets no warning.
+    if (usable < 1 || args.core_count <= usable ||
+        args.core_count > tb_get_max_thread_count(context)) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: %i threads on %i usable processor%s: the threads share processors and the "
+                 "score overstates the machine\n",
+                 PROGRAM_NAME, args.core_count, usable, usable == 1 ? "" : "s");
 }
 
 void app_print_run_results(tb_result_t result) {
@@ -332,15 +411,16 @@ int app_main(int argc, char** argv) {
         print_error("cannot create the benchmark context: out of memory");
         return EXIT_FAILURE;
     }
-    const report_paths_t paths = report_paths(args.report_name);
-    if (!reports_are_writable(paths)) {
+    if (!reports_can_be_written(args.report_name)) {
         tb_cleanup(context);
         return EXIT_FAILURE;
     }
     apply_settings(context, &args);
+    app_warn_about_shared_processors(args, context);
     tb_result_t result;
     const bool finished = run_on_console(context, &args, &result);
-    const bool written = finished && write_reports(result, paths);
+    const bool written = finished && write_reports(result, args.report_name);
     tb_cleanup(context);
-    return written ? 0 : EXIT_FAILURE;
+    const bool shown = console_was_written();
+    return written && shown ? 0 : EXIT_FAILURE;
 }

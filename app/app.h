@@ -32,6 +32,11 @@ int app_callback(void* data, int percent, const char* message);
 /* The running parameters block, from the settings (not the context) and the context's system
  * information. */
 void app_print_run_parameters(app_args_t args, const tb_context_t* context);
+/* Warns on standard error when the settings ask for more threads than the processors the
+ * process may use (the context's detected count): the run goes ahead as asked, but the
+ * time-sliced threads' overlapping calibrations make the score overstate the machine. Silent
+ * for the automatic count and for a count the run will refuse. */
+void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context);
 /* The summary of the Non optimized build: the overall result, then every present run. */
 void app_print_run_results(tb_result_t result);
 /* Says on standard error why a benchmark with this status did not run to its end (a thread
@@ -40,8 +45,8 @@ void app_print_run_results(tb_result_t result);
 bool app_explain_stopped_benchmark(const tb_context_t* context, int status);
 
 /* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad
- * command line; 1 when the benchmark could not run or a report could not be written (each
- * explained on standard error). */
+ * command line; 1 when the benchmark could not run, a report could not be written or standard
+ * output could not be written (each explained on standard error). */
 int app_main(int argc, char** argv);
 
 #endif

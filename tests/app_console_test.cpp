@@ -1,4 +1,5 @@
-// The console: progress line, running parameters, summary and why a benchmark stopped.
+// The console: progress line, running parameters, the warning about shared processors, the
+// summary and why a benchmark stopped.
 #include "app.h"
 #include "context.h"
 #include "test_support.h"
@@ -186,6 +187,40 @@ TEST_F(AppExplainStoppedBenchmarkTest, FinishedBenchmarkNeedsNoExplanation) {
     EXPECT_FALSE(app_explain_stopped_benchmark(context, TB_STATUS_OK));
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST(AppWarnAboutSharedProcessorsTest, OnlyAnExplicitCountAboveTheUsableOneIsWarnedAbout) {
+    const std::string tail =
+        ": the threads share processors and the score overstates the machine\n";
+    const struct {
+        const char* name;
+        int usable;
+        int requested;
+        std::string warning;
+    } cases[] = {
+        {"one usable processor", 1, 15,
+         "tamrel_benchmark: 15 threads on 1 usable processor" + tail},
+        {"four usable processors", 4, 15,
+         "tamrel_benchmark: 15 threads on 4 usable processors" + tail},
+        {"one more than usable", 4, 5, "tamrel_benchmark: 5 threads on 4 usable processors" + tail},
+        {"as many as usable", 4, 4, ""},
+        {"fewer than usable", 4, 1, ""},
+        {"automatic count", 1, 0, ""},
+        {"usable count unknown", -1, 15, ""},
+        // The run refuses this count before anything runs, with its own message.
+        {"beyond what the machine can hold", 1, 1000000, ""},
+    };
+    for (const auto& c : cases) {
+        tb_context_t* context = benchmark_create_context(heap_text("Test CPU"), c.usable);
+        ASSERT_NE(context, nullptr);
+        const app_args_t args = {c.requested, 0.5, TB_MODE_MANUAL, nullptr, "report"};
+        CaptureStdout();
+        CaptureStderr();
+        app_warn_about_shared_processors(args, context);
+        EXPECT_EQ(GetCapturedStderr(), c.warning) << c.name;
+        EXPECT_EQ(GetCapturedStdout(), "") << c.name;
+        tb_cleanup(context);
+    }
 }
 
 } // namespace

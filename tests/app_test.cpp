@@ -73,6 +73,18 @@ TEST(AppParseTest, CommandLinesGiveTheirSettings) {
         {{"-t", "nan"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
         {{"-t", "1e999"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
         {{"-j", "99999999999"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        // A negative count would run no thread and report a score of 0 as a success.
+        {{"-j", "-1"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "2", "-j", "-3cores"}, -1, 2, 0.5, TB_MODE_FULL, false},
+        {{"-j", "-0"}, 0, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "-abc"}, 0, 0, 0.5, TB_MODE_FULL, false},
+        // At most an hour per kernel.
+        {{"-t", "3600"}, 0, 0, 3600.0, TB_MODE_MANUAL, false},
+        {{"-t", "3600.001"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "3601"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "1e12"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "1e300"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "0.001"}, 0, 0, 0.001, TB_MODE_MANUAL, false},
     };
     for (const Expected& c : cases) {
         std::string line;
@@ -120,6 +132,9 @@ TEST(AppParseTest, RefusalNamesTheArgument) {
         {{"-t", "-1"},
          "invalid execution time '-1' (seconds per kernel: a finite number, not negative)"},
         {{"-j", "99999999999"}, "invalid number of cores '99999999999'"},
+        {{"-j", "-1"}, "invalid number of cores '-1' (not negative; 0 for automatic detection)"},
+        {{"-t", "3601"}, "the time per kernel must be at most 3600 seconds: '3601'"},
+        {{"-t", "1e300"}, "the time per kernel must be at most 3600 seconds: '1e300'"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse(c.words).message, c.message);
