@@ -1,14 +1,19 @@
-// The real program from the command line: help, refused arguments, whole benchmarks and the
-// refusal of a thread count the machine cannot hold.
+// The real program from the command line: help, refused arguments, whole benchmarks, the
+// refusal of a thread count the machine cannot hold, report files that are replaced whole or
+// not at all, the processor count under taskset and an unwritable console.
 #include "run_program.h"
 #include "test_support.h"
 #include "usage_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +87,9 @@ TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
         {{"-t", "inf"}, "'inf'"},
         {{"-t", "nan"}, "'nan'"},
         {{"-j", "99999999999"}, "'99999999999'"},
+        {{"-j", "-1"}, "'-1' (not negative"},
+        {{"-t", "3601"}, "at most 3600 seconds: '3601'"},
+        {{"-t", "1e300"}, "at most 3600 seconds: '1e300'"},
     };
     for (const refusal_case_t& c : cases) {
         const program_run_t run = run_with(c.arguments, QUICK_SECONDS);
@@ -241,21 +249,240 @@ TEST(CliTest, ReportNamedIntoAReadOnlyFolderFailsBeforeTheBenchmark) {
     EXPECT_EQ(run.files, std::vector<std::string>{"locked"});
 }
 
-TEST(CliTest, ReportThatCannotBeWrittenAtTheEndFailsAndTheOtherIsStillWritten) {
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A text report that was written to its end: the title first, the last table's divider last.
+bool is_whole_text_report(const std::string& text) {
+    return text.rfind("Tamrel Benchmark report\r\n", 0) == 0 && text.size() > 3 &&
+           text.substr(text.size() - 3) == "+\r\n" &&
+           count_of(text, "Tamrel Benchmark report") == 1;
+}
+
+bool is_whole_html_report(const std::string& html) {
+    return html.size() > 7 && html.substr(html.size() - 7) == "</html>" &&
+           count_of(html, "</html>") == 1;
+}
+
+TEST(CliTest, LongestTimePerKernelIsAccepted) {
+    // The missing folder stops the program after parsing, before anything runs.
+    const program_run_t run = run_with({"-t", "3600", "-o", "missing/run"}, QUICK_SECONDS);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "tamrel_benchmark: cannot write the report 'missing/run.html': No such file or "
+              "directory\n");
+    EXPECT_EQ(run.out, "");
+}
+
+struct planted_entry_t {
+    const char* kind;
+    // Plants the entry at path in the folder; false when this machine does not allow it.
+    bool (*plant)(const std::string& folder, const std::string& path);
+    const char* reason;
+};
+
+const planted_entry_t PLANTED_ENTRIES[] = {
+    {"link to a file",
+     [](const std::string& folder, const std::string& path) {
+         write_file(folder + "/victim", "DATA\n");
+         return symlink("victim", path.c_str()) == 0;
+     },
+     "it is a symbolic link, not a regular file"},
+    {"dangling link",
+     [](const std::string&, const std::string& path) {
+         return symlink("nowhere", path.c_str()) == 0;
+     },
+     "it is a symbolic link, not a regular file"},
+    {"folder",
+     [](const std::string&, const std::string& path) { return mkdir(path.c_str(), 0755) == 0; },
+     "it is a folder, not a regular file"},
+    // Opening a FIFO for writing waits for a reader: the check must not open it.
+    {"FIFO",
+     [](const std::string&, const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; },
+     "it is a FIFO, not a regular file"},
+    {"device",
+     [](const std::string&, const std::string& path) {
+         return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+     },
+     "it is a device, not a regular file"},
+};
+
+TEST(CliTest, ReportPathThatIsNoRegularFileIsRefusedBeforeTheBenchmark) {
+    for (const planted_entry_t& entry : PLANTED_ENTRIES) {
+        for (const char* report : {"run.html", "run.txt"}) {
+            SCOPED_TRACE(std::string(entry.kind) + " at " + report);
+            bool planted = false;
+            run_options_t options;
+            options.prepare = [&](const std::string& directory) {
+                planted = entry.plant(directory, directory + "/" + report);
+            };
+            const program_run_t run =
+                run_with({"-o", "run", "-t", "0.01", "-j", "1"}, QUICK_SECONDS, options);
+            if (!planted) {
+                // Creating a device needs privileges this machine may not give.
+                continue;
+            }
+            EXPECT_FALSE(run.timed_out);
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.err, std::string("tamrel_benchmark: cannot write the report '") + report +
+                                   "': " + entry.reason + "\n");
+            EXPECT_EQ(run.out, "") << "nothing may run";
+            // Only the planted entries are left, and a link's target is untouched.
+            std::vector<std::string> files = run.files;
+            std::sort(files.begin(), files.end());
+            if (run.contents.count("victim") == 1) {
+                EXPECT_EQ(run.contents.at("victim"), "DATA\n");
+                EXPECT_EQ(files, (std::vector<std::string>{report, "victim"}));
+            } else {
+                EXPECT_EQ(files, std::vector<std::string>{report});
+            }
+        }
+    }
+}
+
+// A file size limit plays a disk that fills up while the HTML report is written: the previous
+// HTML report stays as it was, no temporary file is left, and the text report is still written.
+TEST(CliTest, PreviousReportIsKeptWhenTheNewOneCannotBeWritten) {
+    const std::string previous(8000, 'P');
     run_options_t options;
-    options.prepare = [](const std::string& directory) {
-        // Opens like any file, but every write fails as on a full disk.
-        symlink("/dev/full", (directory + "/run.html").c_str());
+    options.prepare = [&](const std::string& directory) {
+        write_file(directory + "/run.html", previous);
     };
+    options.file_size_limit = 4096;
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': No space left on "
-                       "device\n");
+    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': File too large\n");
     EXPECT_NE(run.out.find("OVERALL RESULT - "), std::string::npos) << "the summary comes first";
+    std::vector<std::string> files = run.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"run.html", "run.txt"}));
+    ASSERT_EQ(run.contents.count("run.html"), 1u);
+    EXPECT_TRUE(run.contents.at("run.html") == previous) << "the previous report was replaced";
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    EXPECT_LT(run.contents.at("run.txt").size(), 4096u);
+    EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
+}
+
+// Two benchmarks that end at about the same time with the same report name: each report file
+// left behind is one benchmark's whole report.
+TEST(CliTest, TwoBenchmarksWritingTheSameReportsLeaveWholeOnes) {
+    const char* script = "\"$0\" -t 0.01 -j 1 -o shared -c first >/dev/null & first=$!; "
+                         "\"$0\" -t 0.01 -j 1 -o shared -c second >/dev/null; second=$?; "
+                         "wait $first; echo \"$? $second\"";
+    const program_run_t run =
+        run_program("/bin/sh", {"-c", script, TB_PROGRAM_PATH}, BENCHMARK_SECONDS);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, "0 0\n") << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> files = run.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"shared.html", "shared.txt"}));
+    ASSERT_EQ(run.contents.count("shared.txt"), 1u);
+    ASSERT_EQ(run.contents.count("shared.html"), 1u);
+    const std::string& text = run.contents.at("shared.txt");
+    const std::string& html = run.contents.at("shared.html");
+    EXPECT_TRUE(is_whole_text_report(text));
+    EXPECT_TRUE(is_whole_html_report(html));
+    EXPECT_EQ(count_of(text, "Comment            - first\r\n") +
+                  count_of(text, "Comment            - second\r\n"),
+              1u);
+    EXPECT_EQ(count_of(html, ">first<") + count_of(html, ">second<"), 1u);
+}
+
+TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
+    run_options_t options;
+    options.output_file = "/dev/full";
+    const program_run_t run =
+        run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "tamrel_benchmark: cannot write to standard output: No space left on device\n");
+    ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    ASSERT_EQ(run.contents.count("run.html"), 1u);
+    EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
+    EXPECT_TRUE(is_whole_html_report(run.contents.at("run.html")));
+
+    const program_run_t help = run_with({"-h"}, QUICK_SECONDS, options);
+    EXPECT_EQ(help.exit_status, 1);
+    EXPECT_EQ(help.err,
+              "tamrel_benchmark: cannot write to standard output: No space left on device\n");
+}
+
+// The comment reaches both reports as valid text without control characters: the newline and
+// the escape become blanks, the tab stays, and the cut at 127 bytes does not split the euro sign
+// that straddles it.
+TEST(CliTest, CommentReachesTheReportsCutAtACharacterAndWithoutControlCharacters) {
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string comment = "line one\nline two\x1B[31m\tred" + std::string(100, 'x') + euro;
+    ASSERT_EQ(comment.size(), 129u);
+    const std::string shown = "line one line two [31m\tred" + std::string(100, 'x');
+    const program_run_t run =
+        run_with({"-o", "run", "-t", "0.01", "-j", "1", "-c", comment}, BENCHMARK_SECONDS);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    ASSERT_EQ(run.contents.count("run.html"), 1u);
     const std::string& text = run.contents.at("run.txt");
-    EXPECT_EQ(text.substr(text.size() - 3), "+\r\n");
+    EXPECT_NE(text.find("\r\nComment            - " + shown + "\r\n\r\n"), std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_EQ(text.find('\x1B'), std::string::npos);
+    EXPECT_EQ(count_of(text, "\n"), count_of(text, "\r\n")) << "every line ends with CR LF";
+    const std::string& html = run.contents.at("run.html");
+    EXPECT_NE(html.find(shown), std::string::npos);
+    EXPECT_EQ(html.find('\x1B'), std::string::npos);
+    EXPECT_EQ(html.find("\xE2\x82"), std::string::npos) << "no part of the euro sign";
+}
+
+// The first CPU this process may use, as taskset numbers it.
+int first_allowed_cpu() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return 0;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(static_cast<size_t>(cpu), &allowed)) {
+            return cpu;
+        }
+    }
+    return 0;
+}
+
+// The program's name in a folder of PATH; empty when there is none.
+std::string find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t begin = 0;
+    while (begin <= folders.size()) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        begin = end + 1;
+    }
+    return std::string();
+}
+
+TEST(CliTest, AutomaticCountUnderTasksetIsTheOneAllowedProcessor) {
+    const std::string taskset = find_on_path("taskset");
+    if (taskset.empty()) {
+        GTEST_SKIP() << "taskset is not installed, so the program cannot be pinned to one CPU";
+    }
+    const program_run_t run = run_program(
+        taskset.c_str(),
+        {"-c", std::to_string(first_allowed_cpu()), TB_PROGRAM_PATH, "-o", "run", "-t", "0.01"},
+        BENCHMARK_SECONDS);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\nLogical cores: ................ 1 (auto)\n"), std::string::npos)
+        << run.out.substr(0, 400);
+    ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    EXPECT_NE(run.contents.at("run.txt").find("\r\nLogical cores      - 1\r\n"), std::string::npos);
 }
 
 } // namespace

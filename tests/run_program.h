@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,11 @@ struct run_options_t {
     std::function<void(const std::string& directory)> prepare;
     // When not negative, the program runs as this user and group (the caller must be root).
     int user_id = -1;
+    // When not empty, standard output goes to this file (such as /dev/full) instead of a pipe.
+    std::string output_file;
+    // When not negative, the largest file in bytes the program may write: a write beyond it
+    // fails with EFBIG, as on a full disk.
+    long long file_size_limit = -1;
 };
 
 namespace run_program_detail {
@@ -49,12 +55,26 @@ inline double now_seconds() {
     return static_cast<double>(moment.tv_sec) + static_cast<double>(moment.tv_nsec) / 1e9;
 }
 
+// Lowers the file size limit; the signal a write beyond it raises is ignored, so the write
+// fails with EFBIG instead of ending the program.
+inline bool limit_file_size(long long bytes) {
+    const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 [[noreturn]] inline void exec_child(const char* path, const std::vector<std::string>& arguments,
                                     const std::string& directory, int out_fd, int err_fd,
-                                    int user_id) {
+                                    const run_options_t& options) {
+    const int user_id = options.user_id;
     if (user_id >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user_id)) != 0 ||
                          setuid(static_cast<uid_t>(user_id)) != 0)) {
         _exit(125);
+    }
+    if (!options.output_file.empty()) {
+        out_fd = open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    if (out_fd < 0 || (options.file_size_limit >= 0 && !limit_file_size(options.file_size_limit))) {
+        _exit(126);
     }
     if (chdir(directory.c_str()) != 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
         dup2(err_fd, STDERR_FILENO) < 0) {
@@ -148,7 +168,7 @@ inline program_run_t run_program(const char* path, const std::vector<std::string
         return run;
     }
     if (child == 0) {
-        exec_child(path, arguments, directory, out_pipe[1], err_pipe[1], options.user_id);
+        exec_child(path, arguments, directory, out_pipe[1], err_pipe[1], options);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
