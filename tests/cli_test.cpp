@@ -448,25 +448,6 @@ int first_allowed_cpu() {
     return 0;
 }
 
-// The program's name in a folder of PATH; empty when there is none.
-std::string find_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t begin = 0;
-    while (begin <= folders.size()) {
-        size_t end = folders.find(':', begin);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        begin = end + 1;
-    }
-    return std::string();
-}
-
 TEST(CliTest, AutomaticCountUnderTasksetIsTheOneAllowedProcessor) {
     const std::string taskset = find_on_path("taskset");
     if (taskset.empty()) {

@@ -1,6 +1,7 @@
 // Renders a page in headless Chromium and checks the browser's own view of it: the tables, rows
 // and cells, and that markup in the comment arrives as text, not as elements.
 #include "report_fixture.h"
+#include "run_program.h"
 #include "test_support.h"
 
 #include <cstdio>
@@ -20,24 +21,6 @@ constexpr int BROWSER_TIMEOUT_SECONDS = 90;
 
 bool is_executable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
-}
-
-std::string find_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && is_executable(candidate)) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return "";
 }
 
 std::string find_chromium() {

@@ -1,5 +1,5 @@
 // Runs a program in a fresh temporary directory and collects what it did: standard output,
-// standard error, exit status and the files it left behind.
+// standard error, exit status and the files it left behind; and finds programs on PATH.
 #ifndef TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
 #define TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
 
@@ -135,6 +135,25 @@ inline void collect_files(const std::string& directory, program_run_t* run) {
 }
 
 } // namespace run_program_detail
+
+// The path of an executable program in a folder of PATH; empty when there is none.
+inline std::string find_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
 
 // Runs path with the arguments in a new temporary directory, which is removed afterwards. A
 // program still running after timeout_seconds is killed.
