@@ -94,6 +94,51 @@ bool read_execution_time(const char* text, double* seconds) {
     return true;
 }
 
+// Stores the value of option -o, -c, -j or -t; -1 with the reason when the value is refused.
+int apply_option_value(app_args_t* args, char option, const char* value, char* message,
+                       std::size_t message_size) {
+    switch (option) {
+        case 'o':
+            args->report_name = value;
+            break;
+        case 'c':
+            args->comment = value;
+            break;
+        case 'j': {
+            int count = 0;
+            if (!read_core_count(value, &count)) {
+                return refuse(message, message_size, "invalid number of cores '%s'", value);
+            }
+            if (count < 0) {
+                return refuse(message, message_size,
+                              "invalid number of cores '%s' (not negative; 0 for automatic "
+                              "detection)",
+                              value);
+            }
+            args->core_count = count;
+            break;
+        }
+        case 't': {
+            args->execution_mode = TB_MODE_MANUAL;
+            double seconds = 0.0;
+            if (!read_execution_time(value, &seconds)) {
+                return refuse(message, message_size,
+                              "invalid execution time '%s' (seconds per kernel: a finite "
+                              "number, not negative)",
+                              value);
+            }
+            if (seconds > MAX_EXECUTION_TIME) {
+                return refuse(message, message_size,
+                              "the time per kernel must be at most %.0f seconds: '%s'",
+                              MAX_EXECUTION_TIME, value);
+            }
+            args->execution_time = seconds;
+            break;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
@@ -127,44 +172,8 @@ int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* mess
             }
             return refuse(message, message_size, "option '%s' needs a value", argument);
         }
-        const char* value = argv[index + 1];
-        switch (option) {
-            case 'o':
-                args->report_name = value;
-                break;
-            case 'c':
-                args->comment = value;
-                break;
-            case 'j': {
-                int count = 0;
-                if (!read_core_count(value, &count)) {
-                    return refuse(message, message_size, "invalid number of cores '%s'", value);
-                }
-                if (count < 0) {
-                    return refuse(message, message_size,
-                                  "invalid number of cores '%s' (not negative; 0 for automatic "
-                                  "detection)",
-                                  value);
-                }
-                args->core_count = count;
-                break;
-            }
-            case 't': {
-                args->execution_mode = TB_MODE_MANUAL;
-                double seconds = 0.0;
-                if (!read_execution_time(value, &seconds)) {
-                    return refuse(message, message_size,
-                                  "invalid execution time '%s' (seconds per kernel: a finite "
-                                  "number, not negative)",
-                                  value);
-                }
-                if (seconds > MAX_EXECUTION_TIME) {
-                    return refuse(message, message_size,
-                                  "the time per kernel must be at most 3600 seconds: '%s'", value);
-                }
-                args->execution_time = seconds;
-                break;
-            }
+        if (apply_option_value(args, option, argv[index + 1], message, message_size) != 0) {
+            return -1;
         }
         index += 2;
     }
@@ -281,7 +290,7 @@ bool report_location_is_usable(const std::string& path) {
     }
     // A report is written as a new file next to its final name: try to create one.
     std::string probe = path + ".XXXXXX";
-    const int file = mkstemp(&probe[0]);
+    const int file = mkstemp(probe.data());
     if (file < 0) {
         print_report_error(path, errno);
         return false;

@@ -12,12 +12,12 @@ const size_t MAX_CONTINUATION_BYTES = 3;
 const char BLANK = ' ';
 
 bool is_continuation_byte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u;
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
 }
 
 bool is_control_character(char byte) {
     const auto code = static_cast<unsigned char>(byte);
-    return (code < 0x20u && byte != '\t') || code == 0x7Fu;
+    return (code < 0x20U && byte != '\t') || code == 0x7FU;
 }
 
 // Bytes of text to keep within limit: the limit moved back to the start of a character it would

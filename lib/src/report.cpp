@@ -50,7 +50,7 @@ unsigned long long name_seed() {
     const unsigned long long count = g_name_counter.fetch_add(1, std::memory_order_relaxed);
     unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec);
     seed ^= static_cast<unsigned long long>(getpid()) << 32;
-    seed ^= count * 0x9E3779B97F4A7C15ull;
+    seed ^= count * 0x9E3779B97F4A7C15ULL;
     return seed;
 }
 
