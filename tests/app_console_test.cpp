@@ -211,7 +211,8 @@ TEST(AppWarnAboutSharedProcessorsTest, OnlyAnExplicitCountAboveTheUsableOneIsWar
         {"beyond what the machine can hold", 1, 1000000, ""},
     };
     for (const auto& c : cases) {
-        tb_context_t* context = benchmark_create_context(heap_text("Test CPU"), c.usable);
+        tb_context_t* context =
+            benchmark_create_context(test_support::heap_text("Test CPU"), c.usable);
         ASSERT_NE(context, nullptr);
         const app_args_t args = {c.requested, 0.5, TB_MODE_MANUAL, nullptr, "report"};
         CaptureStdout();
