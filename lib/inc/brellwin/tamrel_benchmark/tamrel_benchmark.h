@@ -4,6 +4,7 @@
 #define BRELLWIN_TAMREL_BENCHMARK_TAMREL_BENCHMARK_H
 
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/export.h"
 #include "brellwin/tamrel_benchmark/types.h"
 
 #ifdef __cplusplus
@@ -31,7 +32,7 @@ enum { TB_STATUS_COUNT = 6 };
 
 /* A short lower-case sentence saying what a status means, for messages; "unknown status" for
  * a value that is no TB_STATUS_... The text is static. */
-const char* tb_status_text(int status);
+TB_API const char* tb_status_text(int status);
 
 /* The library's handle; callers hold only a pointer to it. */
 typedef struct tb_context_t tb_context_t;
@@ -42,21 +43,22 @@ typedef int (*tb_progress_callback_t)(void* data, int percent, const char* messa
 
 /* A new context with the defaults, the processor name and the logical processor count; null
  * when memory cannot be had. */
-tb_context_t* tb_init(void);
+TB_API tb_context_t* tb_init(void);
 /* 1 for null; else releases the context and its texts and returns 0. */
-int tb_cleanup(tb_context_t* context);
+TB_API int tb_cleanup(tb_context_t* context);
 
 /* 0 means automatic (the detected count). Returns 2 when the count exceeds the detected one,
  * but stores it all the same. */
-int tb_set_core_count_limit(tb_context_t* context, int count);
-int tb_set_progress_callback(tb_context_t* context, void* data, tb_progress_callback_t callback);
-int tb_set_execution_time(tb_context_t* context, double seconds);
-int tb_set_execution_mode(tb_context_t* context, int mode);
+TB_API int tb_set_core_count_limit(tb_context_t* context, int count);
+TB_API int tb_set_progress_callback(tb_context_t* context, void* data,
+                                    tb_progress_callback_t callback);
+TB_API int tb_set_execution_time(tb_context_t* context, double seconds);
+TB_API int tb_set_execution_mode(tb_context_t* context, int mode);
 /* Selects the build of a Manual run; 2 for a value that names no build (nothing stored). */
-int tb_set_optimization(tb_context_t* context, int optimization);
+TB_API int tb_set_optimization(tb_context_t* context, int optimization);
 /* 2 for null (comment unchanged); else the context keeps a copy of the text. */
-int tb_set_comment(tb_context_t* context, const char* comment);
-int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
+TB_API int tb_set_comment(tb_context_t* context, const char* comment);
+TB_API int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
 
 /* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
  * thread_number (from 1) of the thread that could not be had in a run of thread_count threads,
@@ -72,24 +74,24 @@ typedef struct tb_run_failure_t {
  * run's statistics, the build scores, the ratios and the system head; then sends 100 and
  * "Done!" to the progress callback. 1 when a pointer is null (nothing written), 4 or 5 when the
  * benchmark stopped early (see above), else 0. */
-int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
+TB_API int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
 /* 1 when a pointer is null; else 0 with the failure of the last benchmark copied out. */
-int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
+TB_API int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
 /* The most engine threads one run may use on this machine; 0 for a null context. */
-int tb_get_max_thread_count(const tb_context_t* context);
+TB_API int tb_get_max_thread_count(const tb_context_t* context);
 
 /* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
  * the previous report only once it is whole and synced. 0 on success; 3 when the file cannot be
  * created, written, synced or renamed, with errno telling why, and the previous report left as
  * it was; 3 also when path names something other than a regular file (errno EISDIR for a
  * folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced. */
-int tb_result_print_text(tb_result_t result, const char* path);
+TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
-int tb_result_print_html(tb_result_t result, const char* path);
+TB_API int tb_result_print_html(tb_result_t result, const char* path);
 
 /* Decimals for printing a score, statistic or kernel speed with "%.*f": 0 above 100, 1 above
  * 10, 2 above 1, else 3 (so also for zero, negative values and NaN). */
-int tb_score_precision(double value);
+TB_API int tb_score_precision(double value);
 
 #ifdef __cplusplus
 }
