@@ -1,0 +1,21 @@
+# Decides whether the test suite is built: sets TB_TESTS_ENABLED and finds GoogleTest for it.
+string(TOUPPER "${TB_BUILD_TESTS}" tb_tests_choice)
+set(TB_TESTS_ENABLED OFF)
+if(tb_tests_choice STREQUAL "AUTO")
+    find_package(GTest QUIET)
+    if(GTest_FOUND)
+        set(TB_TESTS_ENABLED ON)
+    else()
+        message(STATUS "GoogleTest not found: the tests are off (install libgtest-dev to "
+                       "build them)")
+    endif()
+elseif(TB_BUILD_TESTS)
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+        message(FATAL_ERROR "TB_BUILD_TESTS is ON but GoogleTest was not found: install "
+                            "libgtest-dev, or configure with -DTB_BUILD_TESTS=OFF")
+    endif()
+    set(TB_TESTS_ENABLED ON)
+else()
+    message(STATUS "TB_BUILD_TESTS is OFF: the tests are off")
+endif()
