@@ -1,0 +1,78 @@
+# The Debian package, made by CPack's DEB generator (cmake --workflow --preset package). It holds
+# everything cmake --install puts in place: the program, its manual page, the library with its
+# headers, CMake package and pkg-config file, and the package's copyright and change log.
+
+# A package is meant for other machines: the instruction set of its optimised engine is the one
+# named by TB_OPTIMIZED_ARCH, never that of the machine that happens to build it.
+if(TB_OPTIMIZED_ARCH STREQUAL "native")
+    set(tb_package_arch_text "the instruction set of the machine that built it (-march=native)")
+elseif(TB_OPTIMIZED_ARCH)
+    set(tb_package_arch_text "${TB_OPTIMIZED_ARCH} (-march=${TB_OPTIMIZED_ARCH})")
+else()
+    set(tb_package_arch_text "the compiler's default instruction set")
+endif()
+
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(tb_changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
+if(TB_GZIP)
+    add_custom_command(OUTPUT ${tb_changelog}
+        COMMAND ${TB_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${tb_changelog}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
+        COMMENT "Compressing the package's change log")
+    add_custom_target(tb_changelog ALL DEPENDS ${tb_changelog})
+    install(FILES ${tb_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+    install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tamrel-benchmark)
+set(CPACK_PACKAGE_VENDOR "Brellwin")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Brellwin Tamrel Benchmark developers <benchmark@brellwin.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "processor benchmark with 24 numerical kernels")
+# The control file's long description: paragraphs wrapped to lines of at most 79 characters.
+function(tb_wrap_paragraphs output)
+    set(text "")
+    foreach(paragraph IN LISTS ARGN)
+        if(text)
+            string(APPEND text "\n\n")
+        endif()
+        string(REGEX MATCHALL "[^ ]+" words "${paragraph}")
+        set(line "")
+        foreach(word IN LISTS words)
+            string(LENGTH "${line} ${word}" length)
+            if(line AND length GREATER 79)
+                string(APPEND text "${line}\n")
+                set(line "${word}")
+            elseif(line)
+                string(APPEND line " ${word}")
+            else()
+                set(line "${word}")
+            endif()
+        endforeach()
+        string(APPEND text "${line}")
+    endforeach()
+    set(${output} "${text}" PARENT_SCOPE)
+endfunction()
+tb_wrap_paragraphs(CPACK_PACKAGE_DESCRIPTION
+    "tamrel_benchmark measures the double-precision floating-point speed of the machine \
+with 24 numerical kernels, each timed in long, medium and short loops, in two builds of one \
+kernel engine: without optimisation and with full optimisation. It runs single-thread, \
+multi-thread and longer workstation runs, prints a summary and writes a text and an HTML report."
+    "The package also holds the benchmark library with its C and C++ headers, its CMake \
+package (find_package(tamrel_benchmark)) and its pkg-config file (tamrel_benchmark)."
+    "Its optimised engine is compiled for ${tb_package_arch_text}. On a processor without \
+those instructions the optimised runs cannot execute.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the program links dynamically, through dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Folders of the package are rwxr-xr-x whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_SOURCE_IGNORE_FILES "/build/;/build-.*/;/\\\\.git/")
+include(CPack)
