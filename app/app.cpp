@@ -223,15 +223,33 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
     return true;
 }
 
+// The JSON record keeps the settings beside the results; the other reports show only the record.
+int write_html(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+               const char* path) {
+    return tb_result_print_html(result, path);
+}
+
+int write_text(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+               const char* path) {
+    return tb_result_print_text(result, path);
+}
+
+int write_json(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+               const char* path) {
+    return tb_result_print_json(result, &settings, path);
+}
+
 // The reports of a benchmark, written in this order under the base name with their suffixes.
 struct report_kind_t {
     const char* suffix;
-    int (*write)(tb_result_t result, const char* path);
+    int (*write)(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+                 const char* path);
 };
 
 const report_kind_t REPORT_KINDS[] = {
-    {".html", tb_result_print_html},
-    {".txt", tb_result_print_text},
+    {".html", write_html},
+    {".txt", write_text},
+    {".json", write_json},
 };
 
 std::string report_path(const char* base_name, const report_kind_t& kind) {
@@ -310,12 +328,25 @@ bool reports_can_be_written(const char* base_name) {
     return true;
 }
 
+// The thread count setting: the count given, or the detected one when automatic (0).
+int thread_count_setting(const app_args_t& args, const tb_system_info_t& info) {
+    return args.core_count == 0 ? info.logical_cores : args.core_count;
+}
+
+// The settings the JSON record keeps beside the results, as the command line gave them.
+tb_benchmark_settings_t recorded_settings(const app_args_t& args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    return {args.execution_mode, thread_count_setting(args, info), args.execution_time};
+}
+
 // Writes every report, the later ones also when an earlier one fails; false when any failed.
-bool write_reports(const tb_result_t& result, const char* base_name) {
+bool write_reports(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+                   const char* base_name) {
     bool written = true;
     for (const report_kind_t& kind : REPORT_KINDS) {
         const std::string path = report_path(base_name, kind);
-        const int status = kind.write(result, path.c_str());
+        const int status = kind.write(result, settings, path.c_str());
         if (status != TB_STATUS_OK) {
             print_report_refusal(path, report_failure_reason(status));
             written = false;
@@ -343,8 +374,8 @@ void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
     std::printf("Running parameters:\n");
     std::printf("Report file: .................. %s\n", args.report_name);
     std::printf("CPU: .......................... %s\n", info.cpu_name);
-    std::printf("Logical cores: ................ %i%s\n",
-                automatic ? info.logical_cores : args.core_count, automatic ? " (auto)" : "");
+    std::printf("Logical cores: ................ %i%s\n", thread_count_setting(args, info),
+                automatic ? " (auto)" : "");
     std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
     std::printf("Execution mode: ............... %s\n",
                 TB_EXECUTION_MODE_NAMES[args.execution_mode]);
@@ -428,7 +459,8 @@ int app_main(int argc, char** argv) {
     app_warn_about_shared_processors(args, context);
     tb_result_t result;
     const bool finished = run_on_console(context, &args, &result);
-    const bool written = finished && write_reports(result, args.report_name);
+    const bool written =
+        finished && write_reports(result, recorded_settings(args, context), args.report_name);
     tb_cleanup(context);
     const bool shown = console_was_written();
     return written && shown ? 0 : EXIT_FAILURE;

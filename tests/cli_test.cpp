@@ -5,9 +5,13 @@
 #include "test_support.h"
 #include "usage_text.h"
 
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sched.h>
@@ -158,6 +162,53 @@ std::vector<std::string> check_benchmark_output(const program_run_t& run, const 
     return std::vector<std::string>(summary.begin() + 2, summary.end());
 }
 
+// A figure of the JSON record as the text report shows it.
+std::string as_shown(const nlohmann::json& number) {
+    const double value = number.get<double>();
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", tb_score_precision(value), value);
+    return text;
+}
+
+// The JSON record beside the other reports, read back: the settings given, the system head and
+// the same figures the text report shows.
+nlohmann::json check_json_record(const program_run_t& run, const char* mode, double seconds) {
+    const char* name = "tamrel_benchmark_report.json";
+    if (run.contents.count(name) != 1 || run.contents.count("tamrel_benchmark_report.txt") != 1) {
+        ADD_FAILURE() << "no JSON record or text report";
+        return nullptr;
+    }
+    const nlohmann::json record = nlohmann::json::parse(run.contents.at(name));
+    const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
+    EXPECT_EQ(record.at("format"), 1);
+    EXPECT_EQ(record.at("settings").at("mode"), mode);
+    EXPECT_EQ(record.at("settings").at("threads"), 2);
+    EXPECT_EQ(record.at("settings").at("time_per_kernel"), seconds);
+    const nlohmann::json& system = record.at("system");
+    const std::string date = system.at("date_text");
+    EXPECT_NE(text.find("\r\nDate               - " + date + "\r\n"), std::string::npos) << date;
+    // "HH:MM DD/MM/YYYY" as "YYYY-MM-DDTHH:MM".
+    EXPECT_EQ(system.at("date"), date.substr(12, 4) + "-" + date.substr(9, 2) + "-" +
+                                     date.substr(6, 2) + "T" + date.substr(0, 5));
+    EXPECT_EQ(system.at("version"), "3.3.0");
+    EXPECT_EQ(system.at("logical_cores"), 2);
+    EXPECT_EQ(record.at("builds").size(), 2u);
+    for (const nlohmann::json& build : record.at("builds")) {
+        for (const nlohmann::json& run_record : build.at("runs")) {
+            const std::string run_name = run_record.at("name");
+            EXPECT_NE(text.find("\r\n" + run_name + std::string(19 - run_name.size(), ' ') + "- " +
+                                as_shown(run_record.at("score"))),
+                      std::string::npos)
+                << run_name;
+            EXPECT_EQ(run_record.at("kernels").size(), 24u);
+            for (const nlohmann::json& kernel : run_record.at("kernels")) {
+                EXPECT_GT(kernel.at("speed").get<double>(), 0.0);
+            }
+        }
+    }
+    return record;
+}
+
 TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     const program_run_t run = run_with({"-t", "0.01", "-j", "2"}, BENCHMARK_SECONDS);
     const std::vector<std::string> runs = check_benchmark_output(run, "Manual", 72 + 1);
@@ -169,7 +220,7 @@ TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     EXPECT_EQ(runs[0].rfind("Manual         - ", 0), 0u) << runs[0];
     EXPECT_EQ(runs[0].substr(runs[0].size() - 16), " (MP ratio x0.0)");
 
-    // Both reports, from the same record the summary showed.
+    // All three reports, from the same record the summary showed.
     ASSERT_EQ(run.contents.count("tamrel_benchmark_report.html"), 1u);
     ASSERT_EQ(run.contents.count("tamrel_benchmark_report.txt"), 1u);
     const std::string& html = run.contents.at("tamrel_benchmark_report.html");
@@ -179,6 +230,15 @@ TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     const std::string manual_score = runs[0].substr(17, runs[0].find(' ', 17) - 17);
     EXPECT_NE(text.find("\r\nManual             - " + manual_score), std::string::npos)
         << manual_score;
+
+    const nlohmann::json record = check_json_record(run, "Manual", 0.01);
+    ASSERT_TRUE(record.is_object());
+    const nlohmann::json& manual = record.at("builds").at(0).at("runs").at(0);
+    EXPECT_EQ(manual.at("name"), "Manual");
+    EXPECT_EQ(manual.at("threads"), 2);
+    EXPECT_EQ(manual.at("time_per_kernel"), 0.01);
+    EXPECT_EQ(as_shown(manual.at("score")), manual_score);
+    EXPECT_TRUE(record.at("builds").at(1).at("runs").empty());
 }
 
 // -t selects Manual mode, so a multi-run benchmark with a short time per kernel is a
@@ -197,6 +257,20 @@ TEST(CliTest, WorkstationBenchmarkRunsEveryPlannedRun) {
     EXPECT_EQ(runs[1].substr(14), runs[2].substr(14));
     EXPECT_NE(run.out.find("Workstation | Optimized | Run 3/3 | Kernel 24/24 | "),
               std::string::npos);
+
+    const nlohmann::json record = check_json_record(run, "Workstation", 0.01);
+    ASSERT_TRUE(record.is_object());
+    for (const nlohmann::json& build : record.at("builds")) {
+        const nlohmann::json& recorded = build.at("runs");
+        ASSERT_EQ(recorded.size(), 4u);
+        EXPECT_EQ(recorded.at(0).at("threads"), 1);
+        EXPECT_EQ(recorded.at(1).at("threads"), 2);
+        // Two threads: the Quad core slot holds the Multi core run.
+        EXPECT_EQ(recorded.at(2).at("threads"), 2);
+        EXPECT_EQ(recorded.at(2).at("copy_of"), "Multi core");
+        EXPECT_EQ(recorded.at(3).at("threads"), 2);
+        EXPECT_EQ(recorded.at(3).at("time_per_kernel"), 0.08);
+    }
 }
 
 TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {
@@ -310,7 +384,7 @@ const planted_entry_t PLANTED_ENTRIES[] = {
 
 TEST(CliTest, ReportPathThatIsNoRegularFileIsRefusedBeforeTheBenchmark) {
     for (const planted_entry_t& entry : PLANTED_ENTRIES) {
-        for (const char* report : {"run.html", "run.txt"}) {
+        for (const char* report : {"run.html", "run.txt", "run.json"}) {
             SCOPED_TRACE(std::string(entry.kind) + " at " + report);
             bool planted = false;
             run_options_t options;
@@ -341,25 +415,31 @@ TEST(CliTest, ReportPathThatIsNoRegularFileIsRefusedBeforeTheBenchmark) {
     }
 }
 
-// A file size limit plays a disk that fills up while the HTML report is written: the previous
-// HTML report stays as it was, no temporary file is left, and the text report is still written.
+// A file size limit plays a disk that fills up while the HTML report and the JSON record are
+// written: the previous ones stay as they were, no temporary file is left, and the text report,
+// which fits, is still written.
 TEST(CliTest, PreviousReportIsKeptWhenTheNewOneCannotBeWritten) {
     const std::string previous(8000, 'P');
+    const std::string previous_record = "{\"format\": 1}\n";
     run_options_t options;
     options.prepare = [&](const std::string& directory) {
         write_file(directory + "/run.html", previous);
+        write_file(directory + "/run.json", previous_record);
     };
     options.file_size_limit = 4096;
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': File too large\n");
+    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': File too large\n"
+                       "tamrel_benchmark: cannot write the report 'run.json': File too large\n");
     EXPECT_NE(run.out.find("OVERALL RESULT - "), std::string::npos) << "the summary comes first";
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"run.html", "run.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"run.html", "run.json", "run.txt"}));
     ASSERT_EQ(run.contents.count("run.html"), 1u);
     EXPECT_TRUE(run.contents.at("run.html") == previous) << "the previous report was replaced";
+    ASSERT_EQ(run.contents.count("run.json"), 1u);
+    EXPECT_EQ(run.contents.at("run.json"), previous_record);
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
     EXPECT_LT(run.contents.at("run.txt").size(), 4096u);
     EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
@@ -378,7 +458,7 @@ TEST(CliTest, TwoBenchmarksWritingTheSameReportsLeaveWholeOnes) {
     EXPECT_EQ(run.err, "");
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"shared.html", "shared.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"shared.html", "shared.json", "shared.txt"}));
     ASSERT_EQ(run.contents.count("shared.txt"), 1u);
     ASSERT_EQ(run.contents.count("shared.html"), 1u);
     const std::string& text = run.contents.at("shared.txt");
@@ -389,6 +469,10 @@ TEST(CliTest, TwoBenchmarksWritingTheSameReportsLeaveWholeOnes) {
                   count_of(text, "Comment            - second\r\n"),
               1u);
     EXPECT_EQ(count_of(html, ">first<") + count_of(html, ">second<"), 1u);
+    ASSERT_EQ(run.contents.count("shared.json"), 1u);
+    const std::string comment =
+        nlohmann::json::parse(run.contents.at("shared.json")).at("system").at("comment");
+    EXPECT_TRUE(comment == "first" || comment == "second") << comment;
 }
 
 TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
@@ -403,6 +487,8 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
     ASSERT_EQ(run.contents.count("run.html"), 1u);
     EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
     EXPECT_TRUE(is_whole_html_report(run.contents.at("run.html")));
+    ASSERT_EQ(run.contents.count("run.json"), 1u);
+    EXPECT_EQ(run.contents.at("run.json").back(), '\n');
 
     const program_run_t help = run_with({"-h"}, QUICK_SECONDS, options);
     EXPECT_EQ(help.exit_status, 1);
@@ -410,7 +496,7 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
               "tamrel_benchmark: cannot write to standard output: No space left on device\n");
 }
 
-// The comment reaches both reports as valid text without control characters: the newline and
+// The comment reaches the reports as valid text without control characters: the newline and
 // the escape become blanks, the tab stays, and the cut at 127 bytes does not split the euro sign
 // that straddles it.
 TEST(CliTest, CommentReachesTheReportsCutAtACharacterAndWithoutControlCharacters) {
@@ -432,6 +518,8 @@ TEST(CliTest, CommentReachesTheReportsCutAtACharacterAndWithoutControlCharacters
     EXPECT_NE(html.find(shown), std::string::npos);
     EXPECT_EQ(html.find('\x1B'), std::string::npos);
     EXPECT_EQ(html.find("\xE2\x82"), std::string::npos) << "no part of the euro sign";
+    ASSERT_EQ(run.contents.count("run.json"), 1u);
+    EXPECT_EQ(nlohmann::json::parse(run.contents.at("run.json")).at("system").at("comment"), shown);
 }
 
 // The first CPU this process may use, as taskset numbers it.

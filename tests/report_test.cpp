@@ -1,4 +1,4 @@
-// The parts both report writers share: the score precision rule and the report file, which
+// The parts the report writers share: the score precision rule and the report file, which
 // replaces the previous report only when it is whole.
 #include "report.h"
 
@@ -52,7 +52,13 @@ void PrintTo(const Writer& writer, std::ostream* out) {
     *out << writer.name;
 }
 
-const Writer WRITERS[] = {{"text", tb_result_print_text}, {"html", tb_result_print_html}};
+int print_json(tb_result_t result, const char* path) {
+    const tb_benchmark_settings_t settings = {TB_MODE_FULL, 6, 0.5};
+    return tb_result_print_json(result, &settings, path);
+}
+
+const Writer WRITERS[] = {
+    {"text", tb_result_print_text}, {"html", tb_result_print_html}, {"json", print_json}};
 
 std::string writer_name(const ::testing::TestParamInfo<Writer>& info) {
     return info.param.name;

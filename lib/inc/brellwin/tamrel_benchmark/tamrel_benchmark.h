@@ -1,4 +1,4 @@
-/* The benchmark library's interface: a context with its settings, the benchmark run and the two
+/* The benchmark library's interface: a context with its settings, the benchmark run and the
  * report writers. Every operation returns an int status (TB_STATUS_...) and prints nothing. */
 #ifndef BRELLWIN_TAMREL_BENCHMARK_TAMREL_BENCHMARK_H
 #define BRELLWIN_TAMREL_BENCHMARK_TAMREL_BENCHMARK_H
@@ -88,6 +88,27 @@ TB_API int tb_get_max_thread_count(const tb_context_t* context);
 TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 TB_API int tb_result_print_html(tb_result_t result, const char* path);
+
+/* Version of the JSON record that tb_result_print_json writes; a reader refuses a newer one. */
+enum { TB_JSON_FORMAT_VERSION = 1 };
+
+/* The settings a benchmark was started with. The result record does not hold them, so the JSON
+ * record takes them from the caller. */
+typedef struct tb_benchmark_settings_t {
+    /* tb_execution_mode_t; any value but Manual and Workstation plans, and is recorded, as Full. */
+    int execution_mode;
+    /* The thread count setting: the count asked for, or the detected one when automatic. */
+    int thread_count;
+    /* Seconds per kernel. */
+    double execution_time;
+} tb_benchmark_settings_t;
+
+/* Writes the JSON record of the results and the settings (format TB_JSON_FORMAT_VERSION, LF line
+ * ends) to path. The record is made whole in memory before the file is opened. 1 when a pointer
+ * is null; 3 when memory for the record cannot be had (errno ENOMEM, no file touched) or the file
+ * cannot be opened, written or closed (errno tells why); else 0. */
+TB_API int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
+                                const char* path);
 
 /* Decimals for printing a score, statistic or kernel speed with "%.*f": 0 above 100, 1 above
  * 10, 2 above 1, else 3 (so also for zero, negative values and NaN). */

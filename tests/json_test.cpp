@@ -1,0 +1,311 @@
+// The JSON record: golden files, every field read back against the record it came from, the
+// runs' threads and times from the settings, texts that are not valid UTF-8, and the date.
+#include "json.h"
+
+#include "report.h"
+#include "report_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+using namespace report_fixture;
+using Json = nlohmann::json;
+
+namespace {
+
+struct JsonCase {
+    const char* name;
+    tb_result_t (*make)();
+    tb_benchmark_settings_t settings;
+};
+
+void PrintTo(const JsonCase& json_case, std::ostream* out) {
+    *out << json_case.name;
+}
+
+// The settings each hand-built record would have been run with.
+const JsonCase JSON_CASES[] = {
+    {"full_1", full_1, {TB_MODE_FULL, 1, 0.5}},
+    {"full_2", full_2, {TB_MODE_FULL, 2, 0.5}},
+    {"full_6", full_6, {TB_MODE_FULL, 6, 0.5}},
+    {"workstation_8", workstation_8, {TB_MODE_WORKSTATION, 8, 0.25}},
+    {"manual_optimized", manual_optimized, {TB_MODE_MANUAL, 3, 0.1}},
+    {"edges", edges, {TB_MODE_WORKSTATION, 4, 1.0 / 3.0}},
+};
+
+std::string json_case_name(const ::testing::TestParamInfo<JsonCase>& info) {
+    return info.param.name;
+}
+
+std::string record_text(const tb_result_t& result, const tb_benchmark_settings_t& settings) {
+    std::string text;
+    EXPECT_TRUE(json_record_text(result, settings, &text));
+    return text;
+}
+
+// A number of the record as JSON holds it: the same double, or null for NaN and infinities.
+void expect_number(const Json& value, double expected, const std::string& where) {
+    if (std::isfinite(expected)) {
+        ASSERT_TRUE(value.is_number_float()) << where << ": " << value;
+        // Exact: the text must read back as the very same double.
+        EXPECT_EQ(value.get<double>(), expected) << where;
+    } else {
+        EXPECT_TRUE(value.is_null()) << where << ": " << value;
+    }
+}
+
+void expect_run(const Json& run, const tb_run_result_t& expected, int kind,
+                const std::string& where) {
+    EXPECT_EQ(run.at("name"), TB_RUN_TYPE_NAMES[kind]) << where;
+    expect_number(run.at("score"), expected.score, where + ".score");
+    expect_number(run.at("mp_ratio"), expected.ratio, where + ".mp_ratio");
+    expect_number(run.at("maximum"), expected.maximum, where + ".maximum");
+    expect_number(run.at("average"), expected.average, where + ".average");
+    expect_number(run.at("geometric"), expected.geometric, where + ".geometric");
+    expect_number(run.at("harmonic"), expected.harmonic, where + ".harmonic");
+    expect_number(run.at("minimum"), expected.minimum, where + ".minimum");
+    const Json& kernels = run.at("kernels");
+    ASSERT_EQ(kernels.size(), static_cast<size_t>(TB_KERNEL_COUNT)) << where;
+    for (int kernel = 0; kernel < TB_KERNEL_COUNT; ++kernel) {
+        const Json& entry = kernels.at(static_cast<size_t>(kernel));
+        EXPECT_EQ(entry.at("number"), kernel + 1);
+        EXPECT_EQ(entry.at("name"), TB_KERNEL_NAMES[kernel]);
+        expect_number(entry.at("speed"), expected.kernels[kernel],
+                      where + ".kernels[" + std::to_string(kernel) + "]");
+    }
+}
+
+class JsonRecord : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonRecord, ReadsBackFieldByField) {
+    const tb_result_t result = GetParam().make();
+    const tb_benchmark_settings_t& settings = GetParam().settings;
+    const Json record = Json::parse(record_text(result, settings));
+
+    EXPECT_EQ(record.at("format"), 1);
+    const Json& system = record.at("system");
+    EXPECT_EQ(system.at("version"), result.system.version);
+    EXPECT_EQ(system.at("date"), "2024-02-03T09:05");
+    EXPECT_EQ(system.at("date_text"), result.date);
+    EXPECT_EQ(system.at("compiler"), result.system.compiler);
+    EXPECT_EQ(system.at("logical_cores"), result.core_count);
+    EXPECT_EQ(system.at("detected_cores"), result.system.logical_cores);
+    EXPECT_EQ(system.at("cpu_name"), result.system.cpu_name);
+    EXPECT_EQ(system.at("comment"), result.comment);
+    const Json& recorded = record.at("settings");
+    EXPECT_EQ(recorded.at("mode"), TB_EXECUTION_MODE_NAMES[settings.execution_mode]);
+    EXPECT_EQ(recorded.at("threads"), settings.thread_count);
+    expect_number(recorded.at("time_per_kernel"), settings.execution_time, "time_per_kernel");
+
+    const Json& builds = record.at("builds");
+    ASSERT_EQ(builds.size(), 2u);
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        const tb_optimization_result_t& block = result.optimizations[build];
+        const Json& out = builds.at(static_cast<size_t>(build));
+        const std::string where = std::string("builds[") + std::to_string(build) + "]";
+        EXPECT_EQ(out.at("name"), TB_OPTIMIZATION_NAMES[build]);
+        expect_number(out.at("score"), block.score, where + ".score");
+        expect_number(out.at("optimized_ratio"), block.ratio, where + ".optimized_ratio");
+        // Present run types only, in run type order.
+        int kinds[TB_RUN_TYPE_COUNT];
+        const int count = report_present_runs(block, kinds);
+        ASSERT_EQ(out.at("runs").size(), static_cast<size_t>(count)) << where;
+        for (int column = 0; column < count; ++column) {
+            expect_run(out.at("runs").at(static_cast<size_t>(column)), block.runs[kinds[column]],
+                       kinds[column], where + ".runs[" + std::to_string(column) + "]");
+        }
+    }
+}
+
+TEST_P(JsonRecord, WritesTheSameTextToItsFile) {
+    const tb_result_t result = GetParam().make();
+    const std::string path = temp_path("record.json");
+    ASSERT_EQ(tb_result_print_json(result, &GetParam().settings, path.c_str()), TB_STATUS_OK);
+    const std::string written = read_file(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(written, record_text(result, GetParam().settings));
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    EXPECT_EQ(written.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, JsonRecord, ::testing::ValuesIn(JSON_CASES), json_case_name);
+
+// Golden files of three records: three runs per build, an empty block with a NaN ratio, and
+// infinities, NaNs and numbers on the precision limits.
+TEST(JsonRecordGolden, MatchesGoldenFiles) {
+    for (const JsonCase& json_case : JSON_CASES) {
+        const std::string name = json_case.name;
+        if (name != "full_6" && name != "manual_optimized" && name != "edges") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        expect_golden("record_" + name + ".json",
+                      record_text(json_case.make(), json_case.settings));
+    }
+}
+
+struct RunShape {
+    const char* name;
+    Json threads;
+    Json time_per_kernel;
+    Json copy_of;
+};
+
+// The threads, time and origin the record gives each present run of one build.
+void expect_run_shapes(const Json& build, std::initializer_list<RunShape> shapes) {
+    ASSERT_EQ(build.at("runs").size(), shapes.size());
+    size_t column = 0;
+    for (const RunShape& shape : shapes) {
+        const Json& run = build.at("runs").at(column++);
+        SCOPED_TRACE(shape.name);
+        EXPECT_EQ(run.at("name"), shape.name);
+        EXPECT_EQ(run.at("threads"), shape.threads);
+        EXPECT_EQ(run.at("time_per_kernel"), shape.time_per_kernel);
+        EXPECT_EQ(run.at("copy_of"), shape.copy_of);
+    }
+}
+
+TEST(JsonRecordRuns, ThreadsAndTimesFollowThePlanAndCopiesNameTheirRun) {
+    // One thread: the Multi and Quad core slots repeat the Single core run.
+    Json record = Json::parse(record_text(full_1(), {TB_MODE_FULL, 1, 0.5}));
+    expect_run_shapes(record.at("builds").at(1), {{"Single core", 1, 0.5, nullptr},
+                                                  {"Multi core", 1, 0.5, "Single core"},
+                                                  {"Quad core", 1, 0.5, "Single core"}});
+    // Two threads: the Quad core slot repeats the two-thread Multi core run.
+    record = Json::parse(record_text(full_2(), {TB_MODE_FULL, 2, 0.5}));
+    expect_run_shapes(record.at("builds").at(0), {{"Single core", 1, 0.5, nullptr},
+                                                  {"Multi core", 2, 0.5, nullptr},
+                                                  {"Quad core", 2, 0.5, "Multi core"}});
+    record = Json::parse(record_text(full_6(), {TB_MODE_FULL, 6, 0.5}));
+    expect_run_shapes(record.at("builds").at(0), {{"Single core", 1, 0.5, nullptr},
+                                                  {"Multi core", 6, 0.5, nullptr},
+                                                  {"Quad core", 4, 0.5, nullptr}});
+    // Workstation runs take eight times the time per kernel.
+    record = Json::parse(record_text(workstation_8(), {TB_MODE_WORKSTATION, 8, 0.25}));
+    expect_run_shapes(record.at("builds").at(1), {{"Single core", 1, 0.25, nullptr},
+                                                  {"Multi core", 8, 0.25, nullptr},
+                                                  {"Quad core", 4, 0.25, nullptr},
+                                                  {"Workstation", 8, 2.0, nullptr}});
+    record = Json::parse(record_text(manual_optimized(), {TB_MODE_MANUAL, 3, 0.1}));
+    EXPECT_EQ(record.at("settings").at("mode"), "Manual");
+    EXPECT_TRUE(record.at("builds").at(0).at("runs").empty());
+    expect_run_shapes(record.at("builds").at(1), {{"Manual", 3, 0.1, nullptr}});
+}
+
+TEST(JsonRecordRuns, RunsTheSettingsDoNotExplainHaveNoThreadsOrTime) {
+    // Manual in a Workstation plan, and a Quad core slot whose zero speeds match the absent
+    // Single core slot's zeros: neither was run nor copied from a run.
+    const Json record = Json::parse(record_text(edges(), {TB_MODE_WORKSTATION, 4, 0.5}));
+    expect_run_shapes(record.at("builds").at(0), {{"Manual", nullptr, nullptr, nullptr},
+                                                  {"Single core", 1, 0.5, nullptr},
+                                                  {"Workstation", 4, 4.0, nullptr}});
+    expect_run_shapes(record.at("builds").at(1),
+                      {{"Multi core", 4, 0.5, nullptr}, {"Quad core", nullptr, nullptr, nullptr}});
+}
+
+TEST(JsonRecordRuns, AnUnknownModeIsRecordedAndPlannedAsFull) {
+    const Json record = Json::parse(record_text(full_2(), {7, 2, 0.5}));
+    EXPECT_EQ(record.at("settings").at("mode"), "Full");
+    EXPECT_EQ(record.at("builds").at(0).at("runs").at(1).at("threads"), 2);
+}
+
+TEST(JsonRecordTexts, InvalidUtf8IsReplacedAndTheRecordStaysReadable) {
+    tb_result_t result = full_6();
+    // A lone continuation byte, a cut-off sequence and an overlong encoding.
+    std::snprintf(result.comment, sizeof result.comment, "%s",
+                  "bad \x80 cut \xE2\x82 over \xC0\xAF");
+    result.system.cpu_name = "CPU \xFF\xFE";
+    const std::string path = temp_path("invalid_utf8.json");
+    ASSERT_EQ(tb_result_print_json(result, &JSON_CASES[2].settings, path.c_str()), TB_STATUS_OK);
+    const std::string text = read_file(path);
+    std::remove(path.c_str());
+    const Json record = Json::parse(text);
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string comment = record.at("system").at("comment");
+    EXPECT_EQ(comment.rfind("bad " + replacement + " cut " + replacement, 0), 0u) << comment;
+    EXPECT_EQ(comment.find('\x80'), std::string::npos);
+    EXPECT_EQ(record.at("system").at("cpu_name"), "CPU " + replacement + replacement);
+}
+
+TEST(JsonRecordTexts, MarkupQuotesAndControlCharactersAreEscaped) {
+    tb_result_t result = full_6();
+    std::snprintf(result.comment, sizeof result.comment, "%s", "\"quoted\" \\ <b>\t\n\x01");
+    const std::string text = record_text(result, JSON_CASES[2].settings);
+    EXPECT_NE(text.find(R"("comment": "\"quoted\" \\ <b>\t\n\u0001")"), std::string::npos);
+    EXPECT_EQ(Json::parse(text).at("system").at("comment"), result.comment);
+}
+
+TEST(JsonRecordTexts, AFullCommentFieldWithoutItsEndIsCutAtTheField) {
+    tb_result_t result = full_6();
+    std::memset(result.comment, 'c', sizeof result.comment);
+    const Json record = Json::parse(record_text(result, JSON_CASES[2].settings));
+    EXPECT_EQ(record.at("system").at("comment"), std::string(sizeof result.comment, 'c'));
+}
+
+TEST(JsonRecordTexts, UnsetTextsAreEmpty) {
+    const tb_result_t result{};
+    const Json record = Json::parse(record_text(result, {TB_MODE_FULL, 1, 0.5}));
+    EXPECT_EQ(record.at("system").at("version"), "");
+    EXPECT_EQ(record.at("system").at("compiler"), "");
+    EXPECT_EQ(record.at("system").at("cpu_name"), "");
+    EXPECT_TRUE(record.at("system").at("date").is_null());
+    EXPECT_EQ(record.at("system").at("date_text"), "");
+}
+
+TEST(JsonRecordDate, BenchmarkDateBecomesIso8601) {
+    const struct {
+        const char* date;
+        const char* iso;
+    } cases[] = {
+        {"09:05 03/02/2024", "2024-02-03T09:05"},
+        {"00:00 01/01/1970", "1970-01-01T00:00"},
+        {"23:59 31/12/9999", "9999-12-31T23:59"},
+        {"", ""},
+        {"9:05 03/02/2024", ""},
+        {"09:05 03/02/24", ""},
+        {"09:05 03/02/20245", ""},
+        {"09-05 03/02/2024", ""},
+        {"24:00 03/02/2024", ""},
+        {"09:60 03/02/2024", ""},
+        {"09:05 00/02/2024", ""},
+        {"09:05 32/02/2024", ""},
+        {"09:05 03/13/2024", ""},
+        {"09:05 03/00/2024", ""},
+        {"0a:05 03/02/2024", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_iso_date(c.date), c.iso) << c.date;
+    }
+    EXPECT_EQ(json_iso_date(nullptr), "");
+}
+
+TEST(JsonRecordNumbers, KeepFullPrecisionAndWriteNonFiniteAsNull) {
+    tb_result_t result = full_6();
+    double* kernels = result.optimizations[0].runs[TB_RUN_SINGLE_CORE].kernels;
+    kernels[0] = 0.1;
+    kernels[1] = 1.0 / 3.0;
+    kernels[2] = std::numeric_limits<double>::denorm_min();
+    kernels[3] = std::numeric_limits<double>::max();
+    kernels[4] = std::numeric_limits<double>::infinity();
+    kernels[5] = -std::numeric_limits<double>::quiet_NaN();
+    const std::string text = record_text(result, JSON_CASES[2].settings);
+    // Shortest texts that read back exactly.
+    EXPECT_NE(text.find("\"speed\": 0.1\n"), std::string::npos);
+    EXPECT_NE(text.find("\"speed\": 0.3333333333333333\n"), std::string::npos);
+    EXPECT_NE(text.find("\"speed\": 5e-324\n"), std::string::npos);
+    EXPECT_NE(text.find("\"speed\": 1.7976931348623157e+308\n"), std::string::npos);
+    const Json record = Json::parse(text);
+    const Json& written = record.at("builds").at(0).at("runs").at(0).at("kernels");
+    EXPECT_TRUE(written.at(4).at("speed").is_null());
+    EXPECT_TRUE(written.at(5).at("speed").is_null());
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+}
+
+TEST(JsonRecordFile, NullSettingsAreRefused) {
+    EXPECT_EQ(tb_result_print_json(full_6(), nullptr, "unused.json"), TB_STATUS_NULL_POINTER);
+}
+
+} // namespace
