@@ -1,12 +1,16 @@
 // Renders a page in headless Chromium and checks the browser's own view of it: the tables, rows
-// and cells, and that markup in the comment arrives as text, not as elements.
+// and cells, that markup in the comment arrives as text, not as elements, and the kernel speed
+// charts with their bars. Leaves a screenshot of the charts in the build folder.
 #include "report_fixture.h"
 #include "run_program.h"
 #include "test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,8 +49,9 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
-// The DOM after parsing, as the browser serialises it; empty when the browser failed.
-std::string dump_dom(const std::string& chromium, const std::string& page_path) {
+// Runs the browser headless with a profile of its own and the given arguments; returns what it
+// printed on standard output, empty when it failed.
+std::string run_chromium(const std::string& chromium, const std::string& arguments) {
     char profile_template[] = "/tmp/tb_chromium_profile_XXXXXX";
     const char* profile = mkdtemp(profile_template);
     if (profile == nullptr) {
@@ -61,19 +66,24 @@ std::string dump_dom(const std::string& chromium, const std::string& page_path) 
     if (geteuid() == 0) {
         command += " --no-sandbox";
     }
-    command += " --dump-dom " + quoted("file://" + page_path) + " 2>/dev/null";
-    std::string dom;
+    command += " " + arguments + " 2>/dev/null";
+    std::string output;
     if (std::FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t read = 0;
         while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            dom.append(buffer, read);
+            output.append(buffer, read);
         }
         pclose(pipe);
     }
     std::error_code ignored;
     std::filesystem::remove_all(profile, ignored);
-    return dom;
+    return output;
+}
+
+// The DOM after parsing, as the browser serialises it; empty when the browser failed.
+std::string dump_dom(const std::string& chromium, const std::string& page_path) {
+    return run_chromium(chromium, "--dump-dom " + quoted("file://" + page_path));
 }
 
 struct TableShape {
@@ -94,16 +104,24 @@ std::vector<TableShape> table_shapes(const std::string& dom) {
     return shapes;
 }
 
-TEST(HtmlBrowser, RendersTablesAndShowsMarkupAsText) {
-    const std::string chromium = find_chromium();
-    if (chromium.empty()) {
-        // CI installs Chromium and sets TB_REQUIRE_BROWSER, so the check cannot vanish there.
-        const char* required = std::getenv("TB_REQUIRE_BROWSER");
-        if (required != nullptr && std::string(required) == "1") {
-            FAIL() << "no Chromium found, but TB_REQUIRE_BROWSER=1";
+class HtmlBrowser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chromium = find_chromium();
+        if (chromium.empty()) {
+            // CI installs Chromium and sets TB_REQUIRE_BROWSER, so the check cannot vanish there.
+            const char* required = std::getenv("TB_REQUIRE_BROWSER");
+            if (required != nullptr && std::string(required) == "1") {
+                FAIL() << "no Chromium found, but TB_REQUIRE_BROWSER=1";
+            }
+            GTEST_SKIP() << "no Chromium found: set TB_CHROMIUM or put chromium on PATH";
         }
-        GTEST_SKIP() << "no Chromium found: set TB_CHROMIUM or put chromium on PATH";
     }
+
+    std::string chromium;
+};
+
+TEST_F(HtmlBrowser, RendersTablesAndShowsMarkupAsText) {
     tb_result_t result = full_6();
     std::snprintf(result.comment, sizeof result.comment, "%s",
                   "<script>document.title='changed'</script><b>x</b>");
@@ -132,6 +150,111 @@ TEST(HtmlBrowser, RendersTablesAndShowsMarkupAsText) {
     EXPECT_NE(dom.find("<td colspan=\"4\">&lt;script&gt;document.title='changed'&lt;/script&gt;"
                        "&lt;b&gt;x&lt;/b&gt;</td>"),
               std::string::npos);
+}
+
+struct DomBar {
+    int build;
+    int kernel;
+    double speed;
+    double width;
+};
+
+// The bars of each chart, by run type name, as the browser parsed them.
+std::map<std::string, std::vector<DomBar>> chart_bars(const std::string& dom) {
+    std::map<std::string, std::vector<DomBar>> charts;
+    for (size_t start = dom.find("<svg "); start != std::string::npos;
+         start = dom.find("<svg ", start + 1)) {
+        const std::string body = dom.substr(start, dom.find("</svg>", start) - start);
+        const std::string svg = body.substr(0, body.find('>') + 1);
+        if (attribute_of(svg, "class") != "kernel_chart") {
+            continue;
+        }
+        std::vector<DomBar>& bars = charts[attribute_of(svg, "data-run-type")];
+        for (const std::string& tag : tags_of(body, "<rect class=\"bar ")) {
+            bars.push_back({attribute_of(tag, "class") == "bar optimized" ? 1 : 0,
+                            std::stoi(attribute_of(tag, "data-kernel")),
+                            std::stod(attribute_of(tag, "data-speed")),
+                            std::stod(attribute_of(tag, "width"))});
+        }
+    }
+    return charts;
+}
+
+// A Full benchmark on six threads in which the optimiser does not help one kernel, and two
+// speeds cannot go on a logarithmic axis.
+tb_result_t chart_record() {
+    tb_result_t result = full_6();
+    tb_run_result_t& optimized = result.optimizations[TB_OPTIMIZED].runs[TB_RUN_SINGLE_CORE];
+    tb_run_result_t& base = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_SINGLE_CORE];
+    optimized.kernels[1] = base.kernels[1] * 0.95;
+    optimized.kernels[23] = 0.0;
+    base.kernels[12] = std::numeric_limits<double>::quiet_NaN();
+    return result;
+}
+
+TEST_F(HtmlBrowser, ChartsShowABarPerKernelAndBuildGrowingWithTheSpeed) {
+    const tb_result_t result = chart_record();
+    const std::string path = temp_path("chart.html");
+    ASSERT_EQ(tb_result_print_html(result, path.c_str()), TB_STATUS_OK);
+    const std::string dom = dump_dom(chromium, path);
+    ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no DOM";
+
+    // The charts follow the last table, inside the page's container.
+    const size_t charts_start = dom.find("<div id=\"kernel_charts\"");
+    ASSERT_NE(charts_start, std::string::npos);
+    EXPECT_GT(charts_start, dom.rfind("</table>"));
+    EXPECT_LT(dom.find("</svg>"), dom.rfind("</div>"));
+
+    const std::map<std::string, std::vector<DomBar>> charts = chart_bars(dom);
+    ASSERT_EQ(charts.size(), 3u);
+    for (const char* run_type : {"Single core", "Multi core", "Quad core"}) {
+        SCOPED_TRACE(run_type);
+        ASSERT_EQ(charts.count(run_type), 1u);
+        const std::vector<DomBar>& bars = charts.at(run_type);
+        int kind = TB_RUN_SINGLE_CORE;
+        while (std::string(TB_RUN_TYPE_NAMES[kind]) != run_type) {
+            ++kind;
+        }
+        // One bar per kernel and build, except the NaN and the zero of the Single core run.
+        const size_t undrawable = kind == TB_RUN_SINGLE_CORE ? 2u : 0u;
+        EXPECT_EQ(bars.size(), 2u * TB_KERNEL_COUNT - undrawable);
+        bool seen[2][TB_KERNEL_COUNT + 1] = {};
+        for (const DomBar& bar : bars) {
+            EXPECT_FALSE(seen[bar.build][bar.kernel]) << "kernel " << bar.kernel;
+            seen[bar.build][bar.kernel] = true;
+            EXPECT_EQ(bar.speed,
+                      result.optimizations[bar.build].runs[kind].kernels[bar.kernel - 1]);
+            EXPECT_GT(bar.width, 0.0);
+            for (const DomBar& other : bars) {
+                if (bar.speed < other.speed) {
+                    EXPECT_LE(bar.width, other.width) << bar.speed << " and " << other.speed;
+                }
+            }
+        }
+    }
+    const std::string single = dom.substr(dom.find("data-run-type=\"Single core\""));
+    EXPECT_NE(single.find(">no bar: not a finite number</text>"), std::string::npos);
+    EXPECT_NE(single.find(">no bar: not above 0</text>"), std::string::npos);
+    EXPECT_NE(single.find(">x0.95</text>"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+// The page opened at its charts, in a frame, because a screenshot shows only the top of a page.
+TEST_F(HtmlBrowser, ScreenshotOfTheChartsIsLeftInTheBuildFolder) {
+    const std::string page = temp_path("screenshot.html");
+    const std::string frame = temp_path("screenshot_frame.html");
+    ASSERT_EQ(tb_result_print_html(chart_record(), page.c_str()), TB_STATUS_OK);
+    write_file(frame, "<html><body style=\"margin: 0\"><iframe src=\"file://" + page +
+                          "#kernel_charts\" style=\"border: 0; width: 100%; height: 100vh\">"
+                          "</iframe></body></html>");
+    std::remove(TB_CHART_SCREENSHOT);
+    run_chromium(chromium, "--hide-scrollbars --window-size=900,1500 --screenshot=" +
+                               quoted(TB_CHART_SCREENSHOT) + " " + quoted("file://" + frame));
+    std::remove(page.c_str());
+    std::remove(frame.c_str());
+    const std::string png = read_file(TB_CHART_SCREENSHOT);
+    ASSERT_GT(png.size(), 10000u) << "no screenshot at " << TB_CHART_SCREENSHOT;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 } // namespace

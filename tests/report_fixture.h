@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace report_fixture {
 
@@ -223,6 +224,26 @@ inline std::string render(int (*writer)(tb_result_t, const char*), const tb_resu
     std::string content = read_file(path);
     std::remove(path.c_str());
     return content;
+}
+
+// Every start tag in text that begins with start (such as "<rect class=\"bar "), whole.
+inline std::vector<std::string> tags_of(const std::string& text, const std::string& start) {
+    std::vector<std::string> tags;
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        tags.push_back(text.substr(at, text.find('>', at) + 1 - at));
+    }
+    return tags;
+}
+
+// The value of a double-quoted attribute of a start tag; empty when the tag has none.
+inline std::string attribute_of(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const size_t start = tag.find(key);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const size_t value = start + key.size();
+    return tag.substr(value, tag.find('"', value) - value);
 }
 
 } // namespace report_fixture

@@ -1,8 +1,10 @@
 // The HTML report: one self-contained page with an embedded style sheet, written in one pass
-// with tab indentation and LF line ends. Every text from the record is escaped.
+// with tab indentation and LF line ends, ending in the kernel speed charts. Every text from the
+// record is escaped.
 #include "html.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "chart.h"
 #include "report.h"
 
 namespace {
@@ -340,6 +342,8 @@ void write_body(HtmlWriter* w, const tb_result_t& result) {
     write_tiles(w, result, TB_OPTIMIZED);
     write_results_table(w, result, TB_OPTIMIZED);
     close_element(w, "div");
+    // The charts come after all the tables and tiles, which stay as they are.
+    chart_write_section(&w->out, w->depth, result);
     close_element(w, "div");
     close_element(w, "body");
 }
