@@ -1,0 +1,315 @@
+#include "record.h"
+
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A record is a few tens of kilobytes; a file far beyond that (or an endless one, such as a
+// device) is not one, and reading stops there.
+constexpr size_t MAX_RECORD_BYTES = 16U << 20;
+
+// Collects the first reason a record is refused.
+struct Check {
+    std::string* reason;
+    bool ok;
+};
+
+bool refuse(Check* check, const std::string& reason) {
+    if (check->ok) {
+        *check->reason = reason;
+        check->ok = false;
+    }
+    return false;
+}
+
+bool refuse_shape(Check* check, const std::string& where, const char* expected) {
+    return refuse(check, "not a benchmark record: '" + where + "' is not " + expected);
+}
+
+// The member of an object, or null when the object has none of that name.
+const Json* member(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
+std::string path_of(const std::string& where, const char* key) {
+    return where.empty() ? key : where + "." + key;
+}
+
+std::string path_of(const std::string& where, size_t index) {
+    return where + "[" + std::to_string(index) + "]";
+}
+
+bool read_text(Check* check, const Json& object, const std::string& where, const char* key,
+               std::string* value) {
+    const Json* found = member(object, key);
+    if (found == nullptr || !found->is_string()) {
+        return refuse_shape(check, path_of(where, key), "a text");
+    }
+    *value = found->get<std::string>();
+    return true;
+}
+
+// A number, or null for one that was not finite.
+bool read_number(Check* check, const Json& object, const std::string& where, const char* key,
+                 double* value) {
+    const Json* found = member(object, key);
+    if (found != nullptr && found->is_null()) {
+        *value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (found == nullptr || !found->is_number()) {
+        return refuse_shape(check, path_of(where, key), "a number");
+    }
+    *value = found->get<double>();
+    return true;
+}
+
+// A whole number that fits an int, or null (read as -1) where the record allows it.
+bool read_count(Check* check, const Json& object, const std::string& where, const char* key,
+                bool nullable, int* value) {
+    const Json* found = member(object, key);
+    if (nullable && found != nullptr && found->is_null()) {
+        *value = -1;
+        return true;
+    }
+    // Compared as a double, which holds every int and does not wrap like a cast of a large
+    // unsigned number would.
+    if (found == nullptr || !found->is_number_integer() ||
+        found->get<double>() > std::numeric_limits<int>::max() ||
+        found->get<double>() < std::numeric_limits<int>::min()) {
+        return refuse_shape(check, path_of(where, key), "a whole number");
+    }
+    *value = found->get<int>();
+    return true;
+}
+
+const Json* read_object(Check* check, const Json& object, const std::string& where,
+                        const char* key) {
+    const Json* found = member(object, key);
+    if (found == nullptr || !found->is_object()) {
+        refuse_shape(check, path_of(where, key), "an object");
+        return nullptr;
+    }
+    return found;
+}
+
+const Json* read_array(Check* check, const Json& object, const std::string& where, const char* key,
+                       size_t size, const char* expected) {
+    const Json* found = member(object, key);
+    if (found == nullptr || !found->is_array() || (size > 0 && found->size() != size)) {
+        refuse_shape(check, path_of(where, key), expected);
+        return nullptr;
+    }
+    return found;
+}
+
+bool read_format(Check* check, const Json& root) {
+    const Json* format = root.is_object() ? member(root, "format") : nullptr;
+    if (format == nullptr || !format->is_number_integer()) {
+        return refuse(check, "not a benchmark record (no format version)");
+    }
+    const int known = TB_JSON_FORMAT_VERSION;
+    const double version = format->get<double>();
+    if (version > known) {
+        return refuse(check, "format version " + format->dump() +
+                                 " is newer than this program reads (" + std::to_string(known) +
+                                 ")");
+    }
+    if (version < 1) {
+        return refuse(check, "unknown format version " + format->dump());
+    }
+    return true;
+}
+
+bool read_head(Check* check, const Json& root, Record* record) {
+    const Json* system = read_object(check, root, "", "system");
+    const Json* settings = system != nullptr ? read_object(check, root, "", "settings") : nullptr;
+    if (settings == nullptr) {
+        return false;
+    }
+    return read_text(check, *system, "system", "version", &record->version) &&
+           read_text(check, *system, "system", "date_text", &record->date) &&
+           read_text(check, *system, "system", "cpu_name", &record->cpu_name) &&
+           read_text(check, *system, "system", "comment", &record->comment) &&
+           read_text(check, *settings, "settings", "mode", &record->mode) &&
+           read_count(check, *settings, "settings", "threads", false, &record->threads) &&
+           read_number(check, *settings, "settings", "time_per_kernel", &record->time_per_kernel);
+}
+
+int run_kind(const std::string& name) {
+    for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
+        if (name == TB_RUN_TYPE_NAMES[kind]) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+bool read_kernels(Check* check, const Json& run, const std::string& where, RecordRun* out) {
+    const Json* kernels =
+        read_array(check, run, where, "kernels", TB_KERNEL_COUNT, "a list of 24 kernels");
+    if (kernels == nullptr) {
+        return false;
+    }
+    const std::string list = path_of(where, "kernels");
+    for (size_t index = 0; index < TB_KERNEL_COUNT; ++index) {
+        const Json& kernel = (*kernels)[index];
+        const std::string at = path_of(list, index);
+        int number = 0;
+        if (!kernel.is_object()) {
+            return refuse_shape(check, at, "an object");
+        }
+        if (!read_count(check, kernel, at, "number", false, &number) ||
+            !read_text(check, kernel, at, "name", &out->kernel_names[index]) ||
+            !read_number(check, kernel, at, "speed", &out->kernels[index])) {
+            return false;
+        }
+        if (number != static_cast<int>(index) + 1) {
+            return refuse_shape(check, path_of(at, "number"), "the kernel's place in the list");
+        }
+    }
+    return true;
+}
+
+bool read_run(Check* check, const Json& run, const std::string& where, RecordBuild* build) {
+    std::string name;
+    if (!run.is_object()) {
+        return refuse_shape(check, where, "an object");
+    }
+    if (!read_text(check, run, where, "name", &name)) {
+        return false;
+    }
+    const int kind = run_kind(name);
+    if (kind < 0) {
+        return refuse(check, "not a benchmark record: '" + path_of(where, "name") +
+                                 "' names no run type ('" + name + "')");
+    }
+    RecordRun* out = &build->runs[kind];
+    if (out->present) {
+        return refuse(check, "not a benchmark record: run type '" + name + "' appears twice");
+    }
+    out->present = true;
+    return read_count(check, run, where, "threads", true, &out->threads) &&
+           read_number(check, run, where, "time_per_kernel", &out->time_per_kernel) &&
+           read_number(check, run, where, "score", &out->score) &&
+           read_number(check, run, where, "mp_ratio", &out->mp_ratio) &&
+           read_kernels(check, run, where, out);
+}
+
+bool read_build(Check* check, const Json& build, const std::string& where, int index,
+                RecordBuild* out) {
+    std::string name;
+    if (!build.is_object()) {
+        return refuse_shape(check, where, "an object");
+    }
+    if (!read_text(check, build, where, "name", &name) ||
+        !read_number(check, build, where, "score", &out->score) ||
+        !read_number(check, build, where, "optimized_ratio", &out->optimized_ratio)) {
+        return false;
+    }
+    if (name != TB_OPTIMIZATION_NAMES[index]) {
+        return refuse_shape(check, path_of(where, "name"), TB_OPTIMIZATION_NAMES[index]);
+    }
+    const Json* runs = read_array(check, build, where, "runs", 0, "a list of runs");
+    if (runs == nullptr) {
+        return false;
+    }
+    const std::string list = path_of(where, "runs");
+    for (size_t run = 0; run < runs->size(); ++run) {
+        if (!read_run(check, (*runs)[run], path_of(list, run), out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_builds(Check* check, const Json& root, Record* record) {
+    const Json* builds =
+        read_array(check, root, "", "builds", TB_OPTIMIZATION_COUNT, "a list of 2 builds");
+    if (builds == nullptr) {
+        return false;
+    }
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        const size_t index = static_cast<size_t>(build);
+        if (!read_build(check, (*builds)[index], path_of("builds", index), build,
+                        &record->builds[build])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void clear_record(Record* record) {
+    *record = Record{};
+    for (RecordBuild& build : record->builds) {
+        for (RecordRun& run : build.runs) {
+            run.present = false;
+            run.threads = -1;
+        }
+    }
+}
+
+// Reads a whole file of at most MAX_RECORD_BYTES; false with errno's text, or a reason of its
+// own for a file that is too large.
+bool read_file(const char* path, std::string* text, std::string* reason) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    errno = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
+           text->size() <= MAX_RECORD_BYTES) {
+        text->append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fclose(file);
+    if (failed) {
+        *reason = std::strerror(error);
+        return false;
+    }
+    if (text->size() > MAX_RECORD_BYTES) {
+        *reason = "too large to be a benchmark record";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool record_parse(const std::string& text, Record* record, std::string* reason) {
+    clear_record(record);
+    Check check = {reason, true};
+    try {
+        const Json root = Json::parse(text);
+        return read_format(&check, root) && read_head(&check, root, record) &&
+               read_builds(&check, root, record);
+    } catch (const Json::parse_error& error) {
+        return refuse(&check, "not JSON (error at byte " + std::to_string(error.byte) + ")");
+    } catch (const std::exception& error) {
+        return refuse(&check, std::string("cannot be read: ") + error.what());
+    }
+}
+
+bool record_read(const char* path, Record* record, std::string* reason) {
+    std::string text;
+    if (!read_file(path, &text, reason)) {
+        clear_record(record);
+        return false;
+    }
+    return record_parse(text, record, reason);
+}
