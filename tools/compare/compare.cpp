@@ -93,11 +93,12 @@ void end_row(Printer* p, std::string row) {
     p->text += row + "\n";
 }
 
-// new/old when both are known and old is not 0; 0 when there is no such ratio.
+// new/old when both are known and neither is 0 (a score of 0 is one the benchmark did not
+// measure, such as the overall score of a Manual run); 0 when there is no such ratio.
 double ratio_of(double old_value, double new_value) {
     const double ratio = new_value / old_value;
     return std::isfinite(old_value) && std::isfinite(new_value) && old_value != 0.0 &&
-                   std::isfinite(ratio)
+                   new_value != 0.0 && std::isfinite(ratio)
                ? ratio
                : 0.0;
 }
