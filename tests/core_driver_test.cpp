@@ -1,12 +1,15 @@
 // The engine thread's driver: progress calls, what it leaves alone in the argument block, and its
-// guards against unusable times, interrupted clock readings, counter overflow and missing records.
+// guards against unusable times, interrupted clock readings, counter overflow and missing records;
+// the verification pass, and both entries when their records cannot be had.
 #include "core_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
@@ -66,7 +69,9 @@ TEST(DriverTest, OptimisedEntryWithoutCallbackReportsNothingAndWritesOnlyTheSpee
     args.results.geometric = 5.5;
     args.results.harmonic = 6.5;
     args.results.minimum = 7.5;
+    args.status = 99;
     benchmark_core_optimized(&args);
+    EXPECT_EQ(args.status, 0);
     EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(args.results.valid, 7);
     EXPECT_EQ(args.results.score, 1.5);
@@ -98,6 +103,101 @@ TEST(DriverTest, MissingRecordLeavesTheSpeedsAtZero) {
             EXPECT_TRUE(log.calls.empty());
         }
     }
+}
+
+// An allocator that fails from its fail_at-th call on and counts the calls; the tests call the
+// entries on their own thread.
+int g_allocations = 0;
+int g_fail_at = 0;
+
+void* allocate_failing_at_k(size_t count, size_t size) {
+    return ++g_allocations >= g_fail_at ? nullptr : calloc(count, size);
+}
+
+// Each of the three records missing in turn: the entry gives back those it got (the leak checker
+// of the sanitizer build sees any it keeps), reports nothing and leaves the speeds alone.
+TEST(DriverTest, EntryWithoutItsRecordsMeasuresNothingAndSaysSo) {
+    for (auto* entry : {benchmark_core_nonoptimized, benchmark_core_optimized}) {
+        for (int fail_at = 1; fail_at <= 3; fail_at++) {
+            ProgressLog log;
+            tb_core_args_t args = make_args(kTinyExecutionTime, &log);
+            args.allocate_zeroed = allocate_failing_at_k;
+            args.results.kernels[3] = 2.5;
+            g_allocations = 0;
+            g_fail_at = fail_at;
+            entry(&args);
+            EXPECT_EQ(args.status, ENOMEM) << "allocation " << fail_at;
+            EXPECT_EQ(g_allocations, 3) << "allocation " << fail_at;
+            EXPECT_TRUE(log.calls.empty());
+            EXPECT_EQ(args.results.kernels[3], 2.5);
+            EXPECT_EQ(args.results.kernels[0], 0.0);
+        }
+    }
+}
+
+tb_core_verification_t verification_of(void (*entry)(tb_core_verification_t*),
+                                       tb_core_allocate_t allocate = nullptr) {
+    tb_core_verification_t pass;
+    std::memset(&pass, 0, sizeof pass);
+    pass.status = 99;
+    pass.allocate_zeroed = allocate;
+    entry(&pass);
+    return pass;
+}
+
+TEST(VerificationPassTest, WithoutItsRecordsItComputesNothingAndSaysSo) {
+    for (auto* entry : {benchmark_verify_nonoptimized, benchmark_verify_optimized}) {
+        for (int fail_at = 1; fail_at <= 3; fail_at++) {
+            g_allocations = 0;
+            g_fail_at = fail_at;
+            const tb_core_verification_t pass = verification_of(entry, allocate_failing_at_k);
+            EXPECT_EQ(pass.status, ENOMEM) << "allocation " << fail_at;
+            EXPECT_EQ(pass.checksums[0][0], 0.0);
+            EXPECT_EQ(pass.flops[2][23], 0.0);
+        }
+    }
+}
+
+// The pass is the measured path with fixed counts: run_kernels over each section with the
+// repetition multiplier 1 and the pass's batches gives the same checksums and counted operations,
+// bit for bit, in both builds.
+TEST(VerificationPassTest, ComputesWhatAPassOfTheKernelRunnerComputesWithItsCounts) {
+    const struct {
+        const EngineBuild* build;
+        void (*verify)(tb_core_verification_t*);
+    } builds[] = {{&unoptimized_build(), tb_core_test_verify_o0},
+                  {&optimized_build(), tb_core_test_verify_o3}};
+    for (const auto& b : builds) {
+        const tb_core_verification_t pass = verification_of(b.verify);
+        ASSERT_EQ(pass.status, 0) << b.build->name;
+        EngineRecords records;
+        records.loop->repetition_multiplier = 1;
+        for (long section = 0; section < 3; section++) {
+            records.loop->section = section;
+            records.loop->batches_done = 0;
+            for (long k = 1; k <= 24; k++) {
+                records.loop->batches[section][k] = TB_CORE_VERIFICATION_BATCHES;
+            }
+            b.build->run_kernels(records.work, records.loop, nullptr);
+            for (long k = 1; k <= 24; k++) {
+                EXPECT_EQ(std::memcmp(&pass.checksums[section][k - 1],
+                                      &records.loop->checksums[section][k], sizeof(double)),
+                          0)
+                    << b.build->name << ", section " << section << ", kernel " << k;
+                EXPECT_EQ(pass.flops[section][k - 1], records.loop->flops[section][k])
+                    << b.build->name << ", section " << section << ", kernel " << k;
+            }
+        }
+    }
+}
+
+// The unoptimised test copy compiles to the same arithmetic as the shipped unoptimised build.
+TEST(VerificationPassTest, UnoptimisedTestCopyAgreesWithTheShippedBuildBitForBit) {
+    const tb_core_verification_t shipped = verification_of(benchmark_verify_nonoptimized);
+    const tb_core_verification_t copy = verification_of(tb_core_test_verify_o0);
+    ASSERT_EQ(shipped.status, 0);
+    EXPECT_EQ(std::memcmp(shipped.checksums, copy.checksums, sizeof shipped.checksums), 0);
+    EXPECT_EQ(std::memcmp(shipped.flops, copy.flops, sizeof shipped.flops), 0);
 }
 
 // The records and argument block of an engine run on a thread of its own, shared with that thread

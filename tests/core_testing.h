@@ -40,9 +40,11 @@ TB_CORE_DECLARE_INTERNALS
 
 #undef TB_CORE_DECLARE_INTERNALS
 
-// The thread entries of the two test copies.
+// The thread and verification entries of the two test copies.
 extern "C" void* tb_core_test_entry_o0(void* benchmark_args_as_void);
 extern "C" void* tb_core_test_entry_o3(void* benchmark_args_as_void);
+extern "C" void tb_core_test_verify_o0(tb_core_verification_t* verification);
+extern "C" void tb_core_test_verify_o3(tb_core_verification_t* verification);
 
 // The internals of one build, so a test can run the same case on both.
 struct EngineBuild {

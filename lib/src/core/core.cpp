@@ -1,9 +1,10 @@
 // The kernel engine of one engine thread: the workspace and its refill (workspace.inc), one
-// kernel's measurement (bookkeeping.inc), the 24 kernels (kernels.inc) and the calibrating driver
-// (driver.inc).
+// kernel's measurement (bookkeeping.inc), the 24 kernels (kernels.inc), the calibrating driver
+// (driver.inc) and the verification pass (verification.inc).
 //
 // This one source is compiled twice, unoptimised and optimised, each copy under its own entry name
-// (TB_CORE_ENTRY). Everything else sits in an anonymous namespace so that both copies link into
+// (TB_CORE_ENTRY) and verification entry name (TB_CORE_VERIFY_ENTRY; a copy without one has no
+// verification pass). Everything else sits in an anonymous namespace so that both copies link into
 // one library; the test build names that namespace (TB_CORE_TEST_NAMESPACE) to reach the internals.
 // The parts are included into this one translation unit, so the optimiser sees the kernels and
 // their bookkeeping together and inlines the per-repetition call into every kernel loop.
@@ -11,6 +12,7 @@
 #include "clock.h"
 #include "records.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +53,39 @@ double read_clock() {
 
 #include "driver.inc"
 
+#ifdef TB_CORE_VERIFY_ENTRY
+#include "verification.inc"
+#endif
+
+// The three records of an engine thread or a verification pass.
+struct ThreadRecords {
+    Workspace* work;
+    LoopState* loop;
+    RunSettings* run;
+};
+
+void free_records(ThreadRecords* records) {
+    free(records->run);
+    free(records->loop);
+    free(records->work);
+}
+
+// Allocates the three records zero-filled through allocate (calloc when null); false, with none
+// kept, when any of them cannot be had. Inlined into each entry, so that the thread entry keeps
+// the shape it has without a verification entry.
+__attribute__((always_inline)) inline bool allocate_records(tb_core_allocate_t allocate,
+                                                            ThreadRecords* records) {
+    const tb_core_allocate_t allocate_zeroed = allocate != nullptr ? allocate : calloc;
+    records->work = static_cast<Workspace*>(allocate_zeroed(1, sizeof(Workspace)));
+    records->loop = static_cast<LoopState*>(allocate_zeroed(1, sizeof(LoopState)));
+    records->run = static_cast<RunSettings*>(allocate_zeroed(1, sizeof(RunSettings)));
+    if (records->work == nullptr || records->loop == nullptr || records->run == nullptr) {
+        free_records(records);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 #ifdef TB_CORE_TEST_NAMESPACE
@@ -58,15 +93,36 @@ using namespace TB_CORE_TEST_NAMESPACE;
 #endif
 
 // The thread entry: allocates the thread's three records zero-filled, runs the engine on them and
-// frees them.
+// frees them. A thread without its records measures nothing and says so in the status.
 extern "C" void* TB_CORE_ENTRY(void* benchmark_args_as_void) {
     tb_core_args_t* benchmark_args = static_cast<tb_core_args_t*>(benchmark_args_as_void);
-    Workspace* work = static_cast<Workspace*>(calloc(1, sizeof(Workspace)));
-    LoopState* loop = static_cast<LoopState*>(calloc(1, sizeof(LoopState)));
-    RunSettings* run = static_cast<RunSettings*>(calloc(1, sizeof(RunSettings)));
-    run_engine(benchmark_args, work, loop, run);
-    free(run);
-    free(loop);
-    free(work);
+    if (benchmark_args == nullptr) {
+        return nullptr;
+    }
+    ThreadRecords records;
+    if (!allocate_records(benchmark_args->allocate_zeroed, &records)) {
+        benchmark_args->status = ENOMEM;
+        return nullptr;
+    }
+    benchmark_args->status = 0;
+    run_engine(benchmark_args, records.work, records.loop, records.run);
+    free_records(&records);
     return nullptr;
 }
+
+#ifdef TB_CORE_VERIFY_ENTRY
+// The verification entry: the pass on records of its own, allocated and freed like a thread's.
+extern "C" __attribute__((cold)) void TB_CORE_VERIFY_ENTRY(tb_core_verification_t* verification) {
+    if (verification == nullptr) {
+        return;
+    }
+    ThreadRecords records;
+    if (!allocate_records(verification->allocate_zeroed, &records)) {
+        verification->status = ENOMEM;
+        return;
+    }
+    verification->status = 0;
+    run_verification(records.work, records.loop, verification);
+    free_records(&records);
+}
+#endif
