@@ -1,5 +1,5 @@
 # Captures the first line of the C++ compiler's own version output, so the library names the
-# compiler that built it.
+# compiler that built it, and whether the build runs with sanitizers.
 execute_process(
     COMMAND ${CMAKE_CXX_COMPILER} --version
     OUTPUT_VARIABLE tb_compiler_output
@@ -15,4 +15,9 @@ string(REPLACE "\\" "\\\\" tb_compiler_line "${tb_compiler_line}")
 string(REPLACE "\"" "\\\"" tb_compiler_line "${tb_compiler_line}")
 set(TB_COMPILER_TEXT "${tb_compiler_line}")
 set(TB_VERSION_TEXT "${PROJECT_VERSION}")
+if(TB_SANITIZE_ADDRESS_UNDEFINED OR TB_SANITIZE_THREAD)
+    set(TB_BUILT_WITH_SANITIZERS 1)
+else()
+    set(TB_BUILT_WITH_SANITIZERS 0)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_info.h.in ${CMAKE_BINARY_DIR}/generated/build_info.h @ONLY)

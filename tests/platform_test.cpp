@@ -1,5 +1,6 @@
-// Processor queries: the usable count and its three facts, and the name.
+// Processor queries: the usable count and its three facts, the name and the frequency governors.
 #include "platform.h"
+#include "sysfs_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,54 @@ TEST(PlatformTest, BrandBytesBecomeTheName) {
     const std::string fallback = take(cpu_name_from_brand(brand));
     EXPECT_EQ(fallback, "No CPUID information");
     EXPECT_EQ(fallback.size(), 20u);
+}
+
+using GovernorTest = CpuFolderTest;
+
+std::string governor_in(const std::string& folder, bool* found, size_t size = 32) {
+    char governor[64];
+    std::memset(governor, 'x', sizeof governor);
+    *found = get_non_performance_governor(folder.c_str(), governor, size);
+    return governor;
+}
+
+TEST_F(GovernorTest, NothingToReadIsNoWarning) {
+    bool found = true;
+    EXPECT_EQ(governor_in(folder + "/missing", &found), "");
+    EXPECT_FALSE(found);
+    // Processor folders without cpufreq, as in a virtual machine.
+    std::filesystem::create_directories(folder + "/cpu0/topology");
+    EXPECT_EQ(governor_in(folder, &found), "");
+    EXPECT_FALSE(found);
+}
+
+TEST_F(GovernorTest, PerformanceEverywhereIsNoWarning) {
+    set_governor("cpu0", "performance\n");
+    set_governor("cpu1", "performance\n");
+    set_governor("cpu12", "performance");
+    bool found = true;
+    EXPECT_EQ(governor_in(folder, &found), "");
+    EXPECT_FALSE(found);
+}
+
+TEST_F(GovernorTest, TheFirstOtherGovernorIsNamed) {
+    set_governor("cpu0", "performance\n");
+    set_governor("cpu1", "schedutil\n");
+    set_governor("cpu2", "powersave\n");
+    // Folders that only look like processors, and a governor nobody can read, do not count.
+    set_governor("cpufreq", "ondemand\n");
+    set_governor("cpux", "ondemand\n");
+    set_governor("cpu10", "");
+    bool found = false;
+    EXPECT_EQ(governor_in(folder, &found), "schedutil");
+    EXPECT_TRUE(found);
+}
+
+TEST_F(GovernorTest, ALongNameIsCutToTheBuffer) {
+    set_governor("cpu0", "a-governor-with-a-long-name\n");
+    bool found = false;
+    EXPECT_EQ(governor_in(folder, &found, 8), "a-gover");
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Run execution over the stand-in engine: summed thread speeds, the scores of whole benchmarks,
-// the record's head, and threads or memory that cannot be had.
+// the record's head, the verification of the planned builds, and threads or memory that cannot
+// be had.
+#include "core/core.h"
 #include "run_fixture.h"
+#include "verify.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +172,12 @@ thread_handle_t* start_failing_at_k(thread_entry_t entry, void* argument) {
     return thread_init(entry, argument);
 }
 
+void* allocate_nothing(size_t count, size_t size) {
+    (void)count;
+    (void)size;
+    return nullptr;
+}
+
 void* allocate_failing_at_k(size_t count, size_t size) {
     return ++g_calls == g_fail_at ? nullptr : std::calloc(count, size);
 }
@@ -258,6 +268,32 @@ INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
                              return "FailingCall" + std::to_string(case_info.param.fail_at);
                          });
 
+// Starts threads as usual, but the engine threads started from call g_fail_at on get an allocator
+// with no memory: the engine then measures nothing and says so.
+thread_handle_t* start_without_memory_from_k(thread_entry_t entry, void* argument) {
+    if (++g_calls >= g_fail_at) {
+        static_cast<tb_core_args_t*>(argument)->allocate_zeroed = allocate_nothing;
+    }
+    return thread_init(entry, argument);
+}
+
+TEST_F(FailureTest, ThreadsWithoutTheirMemoryStopTheBenchmarkAfterTheirRun) {
+    // Run 1 starts one thread; run 2 (Multi core, 4 threads) starts calls 2 to 5: its threads 3
+    // and 4 get no memory, and the first of them is named.
+    context->start_thread = start_without_memory_from_k;
+    g_fail_at = 4;
+    ASSERT_EQ(run(), TB_STATUS_ENGINE_OUT_OF_MEMORY);
+    const tb_run_failure_t why = failure();
+    EXPECT_EQ(why.thread_number, 3);
+    EXPECT_EQ(why.thread_count, 4);
+    EXPECT_EQ(why.error, ENOMEM);
+    EXPECT_EQ(g_calls, 5) << "the run's other threads were started and joined";
+    EXPECT_EQ(slot(NO, SC).valid, 1);
+    EXPECT_EQ(slot(NO, MC).valid, 0) << "a run with a thread that measured nothing is no result";
+    EXPECT_EQ(slot(NO, MC).kernels[0], 0.0);
+    expect_stopped_benchmark();
+}
+
 TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {
     context->start_thread = start_failing_at_k;
     g_fail_at = 1;
@@ -284,6 +320,97 @@ TEST_F(FailureTest, PlanBeyondTheMachineIsRefusedBeforeAnyRun) {
 
     configure(TB_MODE_FULL, 8, 1.0);
     EXPECT_EQ(run(), TB_STATUS_OK);
+}
+
+// ------------------------------------------------------------------------------------------
+// The verification before the first run
+
+struct verification_plan_case_t {
+    const char* name;
+    int mode;
+    int optimization;
+    std::vector<int> verified;
+};
+
+TEST_F(RunTest, EveryBuildThePlanUsesIsVerifiedOnceBeforeTheFirstRun) {
+    const verification_plan_case_t cases[] = {
+        {"full", TB_MODE_FULL, NO, {NO, OPT}},
+        {"workstation", TB_MODE_WORKSTATION, NO, {NO, OPT}},
+        {"manual, Non optimized", TB_MODE_MANUAL, NO, {NO}},
+        {"manual, Optimized", TB_MODE_MANUAL, OPT, {OPT}},
+    };
+    for (const verification_plan_case_t& c : cases) {
+        stub_engine_reset();
+        configure(c.mode, 6, 1.0);
+        tb_set_optimization(context, c.optimization);
+        ASSERT_EQ(run(), TB_STATUS_OK) << c.name;
+        ASSERT_EQ(g_stub_verification_count, static_cast<int>(c.verified.size())) << c.name;
+        for (size_t i = 0; i < c.verified.size(); ++i) {
+            EXPECT_EQ(g_stub_verifications[i].optimization, c.verified[i]) << c.name;
+            EXPECT_EQ(g_stub_verifications[i].runs_before, 0) << c.name;
+        }
+        EXPECT_GT(g_stub_run_count, 0) << c.name;
+    }
+}
+
+struct altered_case_t {
+    stub_altered_value_t altered;
+    double expected;
+};
+
+TEST_F(RunTest, ABuildThatComputesAWrongValueStopsTheBenchmarkBeforeAnyRun) {
+    const altered_case_t cases[] = {
+        {{OPT, 0, 12, TB_VERIFIED_CHECKSUM, 1e-4}, BENCHMARK_EXPECTED_VALUES.checksums[0][11]},
+        {{NO, 2, 1, TB_VERIFIED_CHECKSUM, -1e-9}, BENCHMARK_EXPECTED_VALUES.checksums[2][0]},
+        {{OPT, 1, 24, TB_VERIFIED_OPERATIONS, 0.5},
+         static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[1][23])},
+    };
+    listen();
+    for (const altered_case_t& c : cases) {
+        stub_engine_reset();
+        progress.calls.clear();
+        g_stub_engine.altered = c.altered;
+        configure(TB_MODE_FULL, 2, 1.0);
+        std::memset(&result, 0xA5, sizeof result);
+        ASSERT_EQ(run(), TB_STATUS_VERIFICATION_FAILED);
+        tb_verification_failure_t failure;
+        ASSERT_EQ(tb_get_verification_failure(context, &failure), TB_STATUS_OK);
+        EXPECT_EQ(failure.optimization, c.altered.optimization);
+        EXPECT_EQ(failure.section, c.altered.section);
+        EXPECT_EQ(failure.kernel, c.altered.kernel);
+        EXPECT_EQ(failure.value, c.altered.value);
+        EXPECT_EQ(failure.expected, c.expected);
+        EXPECT_EQ(failure.computed, c.expected * (1.0 + c.altered.relative_change));
+        EXPECT_EQ(g_stub_run_count, 0) << "nothing may run";
+        EXPECT_TRUE(progress.calls.empty());
+        EXPECT_EQ(result.optimizations[NO].runs[SC].valid, 0);
+        EXPECT_EQ(result.core_count, 0);
+        EXPECT_EQ(context->task_count, 0);
+    }
+    // The next benchmark verifies anew and clears the failure.
+    stub_engine_reset();
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    tb_verification_failure_t failure;
+    tb_get_verification_failure(context, &failure);
+    EXPECT_EQ(failure.kernel, 0);
+    EXPECT_EQ(failure.expected, 0.0);
+}
+
+TEST_F(RunTest, AVerificationPassWithoutMemoryStopsTheBenchmarkBeforeAnyRun) {
+    context->engine_allocate_zeroed = allocate_nothing;
+    configure(TB_MODE_MANUAL, 2, 1.0);
+    tb_set_optimization(context, OPT);
+    ASSERT_EQ(run(), TB_STATUS_ENGINE_OUT_OF_MEMORY);
+    tb_run_failure_t why;
+    tb_get_run_failure(context, &why);
+    EXPECT_EQ(why.thread_number, 0);
+    EXPECT_EQ(why.thread_count, 0);
+    EXPECT_EQ(why.error, ENOMEM);
+    tb_verification_failure_t failure;
+    tb_get_verification_failure(context, &failure);
+    EXPECT_EQ(failure.optimization, OPT);
+    EXPECT_EQ(failure.kernel, 0);
+    EXPECT_EQ(g_stub_run_count, 0);
 }
 
 TEST(RunFailureTest, NullPointersAreRefused) {

@@ -13,7 +13,7 @@ const char UNKNOWN[] = "unknown status";
 
 TEST(StatusTextTest, EveryStatusHasATextOfItsOwn) {
     // The last enumerator is the one before the count, so a status added without a text fails.
-    EXPECT_EQ(TB_STATUS_COUNT, TB_STATUS_TOO_MANY_THREADS + 1);
+    EXPECT_EQ(TB_STATUS_COUNT, TB_STATUS_ENGINE_OUT_OF_MEMORY + 1);
     std::set<std::string> texts;
     for (int status = TB_STATUS_OK; status < TB_STATUS_COUNT; ++status) {
         const char* text = tb_status_text(status);
@@ -32,6 +32,10 @@ TEST(StatusTextTest, TextsSayWhatTheStatusMeans) {
                  "a report file could not be opened, written or closed");
     EXPECT_STREQ(tb_status_text(TB_STATUS_TOO_MANY_THREADS),
                  "a planned run needs more engine threads than this machine can run");
+    EXPECT_STREQ(tb_status_text(TB_STATUS_VERIFICATION_FAILED),
+                 "an engine build computed a wrong result in its verification");
+    EXPECT_STREQ(tb_status_text(TB_STATUS_ENGINE_OUT_OF_MEMORY),
+                 "an engine thread or a verification pass could not get its memory");
 }
 
 TEST(StatusTextTest, ValuesThatAreNoStatusGetTheFixedText) {

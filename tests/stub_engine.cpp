@@ -1,17 +1,25 @@
 #include "stub_engine.h"
 
 #include "core.h"
+#include "verify.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 stub_engine_config_t g_stub_engine;
 stub_engine_run_t g_stub_runs[STUB_RUN_LOG_CAPACITY];
 int g_stub_run_count = 0;
+stub_verification_t g_stub_verifications[STUB_RUN_LOG_CAPACITY];
+int g_stub_verification_count = 0;
 
 void stub_engine_reset() {
     std::memset(&g_stub_engine, 0, sizeof g_stub_engine);
+    g_stub_engine.altered.optimization = -1;
     std::memset(g_stub_runs, 0, sizeof g_stub_runs);
     g_stub_run_count = 0;
+    std::memset(g_stub_verifications, 0, sizeof g_stub_verifications);
+    g_stub_verification_count = 0;
 }
 
 void stub_engine_set_speeds(int optimization, double first_thread, double other_threads) {
@@ -33,9 +41,22 @@ void report_progress(const tb_core_progress_callback_handler_t& handler) {
     }
 }
 
+// Takes and gives back memory through the allocator as the engine takes its records; false when
+// the allocator has none (calloc when it is null, as in the engine).
+bool records_available(tb_core_allocate_t allocate) {
+    void* records = allocate != nullptr ? allocate(1, 64) : std::calloc(1, 64);
+    std::free(records);
+    return records != nullptr;
+}
+
 // Only the first thread of a run has a handler: it logs the run and reports progress.
 void* stub_core(void* argument, int optimization) {
     auto* args = static_cast<tb_core_args_t*>(argument);
+    if (!records_available(args->allocate_zeroed)) {
+        args->status = ENOMEM;
+        return nullptr;
+    }
+    args->status = 0;
     const bool first = args->callback_handler.callback != nullptr;
     const double* speeds = first ? g_stub_engine.first_thread_speeds[optimization]
                                  : g_stub_engine.other_thread_speeds[optimization];
@@ -51,6 +72,31 @@ void* stub_core(void* argument, int optimization) {
     return nullptr;
 }
 
+void stub_verify(tb_core_verification_t* verification, int optimization) {
+    if (g_stub_verification_count < STUB_RUN_LOG_CAPACITY) {
+        g_stub_verifications[g_stub_verification_count++] = {optimization, g_stub_run_count};
+    }
+    if (!records_available(verification->allocate_zeroed)) {
+        verification->status = ENOMEM;
+        return;
+    }
+    verification->status = 0;
+    for (int section = 0; section < SECTIONS; ++section) {
+        for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
+            verification->checksums[section][k] = BENCHMARK_EXPECTED_VALUES.checksums[section][k];
+            verification->flops[section][k] =
+                static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[section][k]);
+        }
+    }
+    const stub_altered_value_t& altered = g_stub_engine.altered;
+    if (altered.optimization == optimization) {
+        double& value = altered.value == TB_VERIFIED_CHECKSUM
+                            ? verification->checksums[altered.section][altered.kernel - 1]
+                            : verification->flops[altered.section][altered.kernel - 1];
+        value *= 1.0 + altered.relative_change;
+    }
+}
+
 } // namespace
 
 void* benchmark_core_nonoptimized(void* benchmark_args_as_void) {
@@ -59,4 +105,12 @@ void* benchmark_core_nonoptimized(void* benchmark_args_as_void) {
 
 void* benchmark_core_optimized(void* benchmark_args_as_void) {
     return stub_core(benchmark_args_as_void, TB_OPTIMIZED);
+}
+
+void benchmark_verify_nonoptimized(tb_core_verification_t* verification) {
+    stub_verify(verification, TB_NON_OPTIMIZED);
+}
+
+void benchmark_verify_optimized(tb_core_verification_t* verification) {
+    stub_verify(verification, TB_OPTIMIZED);
 }

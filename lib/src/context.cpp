@@ -6,6 +6,11 @@
 #include "plan.h"
 #include "platform.h"
 #include "thread.h"
+#include "verify.h"
+
+#ifdef TB_TEST_HOOKS
+#include "test_hooks.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 namespace {
 
 const double DEFAULT_EXECUTION_TIME = 0.5;
+const char CPU_SYSFS_FOLDER[] = "/sys/devices/system/cpu";
 const size_t TIMESTAMP_BUFFER_SIZE = 256;
 
 bool is_leading_blank(char c) {
@@ -61,6 +67,10 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->max_thread_count = benchmark_max_thread_count_for(get_physical_memory());
     context->allocate_zeroed = std::calloc;
     context->start_thread = thread_init;
+    context->engine_allocate_zeroed = std::calloc;
+    context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
+    context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
+    context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
         tb_cleanup(context);
         return nullptr;
@@ -69,7 +79,13 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
 }
 
 tb_context_t* tb_init(void) {
-    return benchmark_create_context(get_cpu_name(), get_core_count());
+    tb_context_t* context = benchmark_create_context(get_cpu_name(), get_core_count());
+#ifdef TB_TEST_HOOKS
+    if (context != nullptr) {
+        benchmark_apply_test_hooks(context);
+    }
+#endif
+    return context;
 }
 
 int tb_cleanup(tb_context_t* context) {

@@ -12,6 +12,9 @@
 
 enum { TB_TASK_CAPACITY = 10 };
 
+/* The values a build's verification pass must give (verify.h). */
+struct benchmark_expected_values_t;
+
 /* One queued run. */
 typedef struct tb_run_task_t {
     int run_type;
@@ -36,10 +39,18 @@ struct tb_context_t {
     int task_count;
     /* Internal: not part of the documented record. */
     tb_run_failure_t run_failure;
+    tb_verification_failure_t verification_failure;
     int max_thread_count;
     /* Seams for tests; calloc and thread_init by default. */
     void* (*allocate_zeroed)(size_t count, size_t size);
     thread_handle_t* (*start_thread)(thread_entry_t entry, void* argument);
+    /* More seams for tests: what the engine's threads and verification passes allocate their
+     * records with (calloc by default), the expected values of each build's verification pass
+     * (BENCHMARK_EXPECTED_VALUES for both by default) and the folder of the processors' sysfs
+     * entries ("/sys/devices/system/cpu" by default). */
+    void* (*engine_allocate_zeroed)(size_t count, size_t size);
+    const benchmark_expected_values_t* expected_values[TB_OPTIMIZATION_COUNT];
+    const char* cpu_sysfs_folder;
 };
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */

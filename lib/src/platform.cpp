@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <glob.h>
 #include <sched.h>
+#include <string>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,6 +22,8 @@ namespace {
 const char NO_CPUID_TEXT[] = "No CPUID information";
 const unsigned BRAND_FIRST_LEAF = 0x80000002U;
 const unsigned BRAND_LAST_LEAF = 0x80000004U;
+const char PERFORMANCE_GOVERNOR[] = "performance";
+const char GOVERNOR_FILES[] = "/cpu[0-9]*/cpufreq/scaling_governor";
 
 // Fills the 48 brand bytes; false when the processor has no brand leaves.
 bool read_brand(char brand[48]) {
@@ -79,6 +83,11 @@ int tighter_quota(int first, int second) {
         return second;
     }
     return second == 0 || first < second ? first : second;
+}
+
+// Copies text into a buffer of size bytes, cut to fit.
+void copy_cut(char* buffer, size_t size, const char* text) {
+    std::snprintf(buffer, size, "%s", text);
 }
 
 } // namespace
@@ -200,4 +209,25 @@ char* get_cpu_name(void) {
         return strdup(NO_CPUID_TEXT);
     }
     return cpu_name_from_brand(brand);
+}
+
+bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size) {
+    copy_cut(governor, size, "");
+    const std::string pattern = std::string(cpu_folder) + GOVERNOR_FILES;
+    glob_t files;
+    if (glob(pattern.c_str(), 0, nullptr, &files) != 0) {
+        return false;
+    }
+    bool found = false;
+    for (size_t i = 0; i < files.gl_pathc && !found; ++i) {
+        char name[64];
+        read_small_file(files.gl_pathv[i], name, sizeof name);
+        name[std::strcspn(name, "\n")] = '\0';
+        if (name[0] != '\0' && std::strcmp(name, PERFORMANCE_GOVERNOR) != 0) {
+            copy_cut(governor, size, name);
+            found = true;
+        }
+    }
+    globfree(&files);
+    return found;
 }

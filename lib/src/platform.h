@@ -40,4 +40,10 @@ char* get_cpu_name(void);
 /* The processor name from the 48 bytes of the brand leaves, cut at the first zero byte. */
 char* cpu_name_from_brand(const char brand[48]);
 
+/* The first frequency governor other than "performance" that a file
+ * cpu_folder/cpuN/cpufreq/scaling_governor names, in the order of the file names, copied into
+ * governor and cut to size; false, with governor empty, when every one that can be read names
+ * "performance" or there is none to read. */
+bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size);
+
 #endif

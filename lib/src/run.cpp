@@ -1,5 +1,6 @@
-// Run execution: tb_run_benchmark, the engine threads of each run, the summing of their speeds
-// and the failure record of a benchmark that stopped early.
+// Run execution: tb_run_benchmark, the verification of the planned builds before the first run,
+// the engine threads of each run, the summing of their speeds and the failure record of a
+// benchmark that stopped early.
 #include "comment.h"
 #include "context.h"
 
@@ -8,6 +9,7 @@
 #include "progress.h"
 #include "score.h"
 #include "thread.h"
+#include "verify.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +65,7 @@ tb_core_args_t* make_block(tb_context_t* context, int thread_index) {
         return nullptr;
     }
     block->execution_time = context->execution_time;
+    block->allocate_zeroed = context->engine_allocate_zeroed;
     // Only the first thread reports progress.
     if (thread_index == 0) {
         block->callback_handler.data = context;
@@ -102,6 +105,18 @@ void join_run_threads(run_threads_t* run) {
     }
 }
 
+// A thread that could not get its records measured nothing: its zero speeds would pass for a
+// slow machine. Records the first such thread, in start order; false then.
+bool every_thread_had_its_memory(tb_context_t* context, const run_threads_t* run) {
+    for (int i = 0; i < run->started; ++i) {
+        if (run->blocks[i]->status != 0) {
+            record_failure(context, i + 1, context->core_count, run->blocks[i]->status);
+            return false;
+        }
+    }
+    return true;
+}
+
 void add_thread_speeds(const run_threads_t* run, tb_run_result_t* slot) {
     for (int i = 0; i < run->started; ++i) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
@@ -118,29 +133,35 @@ void release_run_threads(run_threads_t* run) {
     std::free(run->handles);
 }
 
-// Runs the current task on its threads and sums their speeds into the slot; false when a thread
-// could not be had (then the slot is left untouched).
-bool execute_run(tb_context_t* context, tb_run_result_t* slot) {
+// Runs the current task on its threads and sums their speeds into the slot. TB_STATUS_OK, or
+// TB_STATUS_THREAD_START_FAILED when a thread could not be had, or
+// TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot is left
+// untouched).
+int execute_run(tb_context_t* context, tb_run_result_t* slot) {
     const int count = context->core_count;
     if (count < 1) {
-        return true;
+        return TB_STATUS_OK;
     }
     const auto size = static_cast<size_t>(count);
     run_threads_t run = {
         static_cast<thread_handle_t**>(context->allocate_zeroed(size, sizeof(thread_handle_t*))),
         static_cast<tb_core_args_t**>(context->allocate_zeroed(size, sizeof(tb_core_args_t*))), 0};
-    bool complete = false;
+    int status = TB_STATUS_THREAD_START_FAILED;
     if (run.handles == nullptr || run.blocks == nullptr) {
         record_failure(context, 1, count, ENOMEM);
     } else {
-        complete = start_run_threads(context, &run);
+        const bool started = start_run_threads(context, &run);
         join_run_threads(&run);
+        if (started) {
+            status = every_thread_had_its_memory(context, &run) ? TB_STATUS_OK
+                                                                : TB_STATUS_ENGINE_OUT_OF_MEMORY;
+        }
     }
-    if (complete) {
+    if (status == TB_STATUS_OK) {
         add_thread_speeds(&run, slot);
     }
     release_run_threads(&run);
-    return complete;
+    return status;
 }
 
 // Copies a text into a fixed field, cut to the field, with the rest of the field left zero.
@@ -149,19 +170,20 @@ void copy_text_field(char* field, size_t size, const char* text) {
     field[size - 1] = '\0';
 }
 
-// Runs the queue in order; false when a run could not start its threads.
-bool execute_queue(tb_context_t* context, tb_result_t* result) {
+// Runs the queue in order; stops at the first run that does not complete, with its status.
+int execute_queue(tb_context_t* context, tb_result_t* result) {
     const tb_run_task_t* end = context->tasks + context->task_count;
     for (; context->next_task != end; ++context->next_task) {
         const tb_run_task_t* task = context->next_task;
         apply_task(context, task);
         tb_run_result_t* slot = &result->optimizations[task->optimization].runs[task->run_type];
-        if (!execute_run(context, slot)) {
-            return false;
+        const int status = execute_run(context, slot);
+        if (status != TB_STATUS_OK) {
+            return status;
         }
         benchmark_compute_statistics(slot);
     }
-    return true;
+    return TB_STATUS_OK;
 }
 
 } // namespace
@@ -172,16 +194,23 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     }
     std::memset(result, 0, sizeof *result);
     record_failure(context, 0, 0, 0);
+    std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
     benchmark_plan_runs(context);
     if (!plan_fits_machine(context)) {
         empty_queue(context);
         return TB_STATUS_TOO_MANY_THREADS;
     }
+    // A build that computes wrong results would report the speed of wrong work: none runs then.
+    const int verified = benchmark_verify_planned_builds(context);
+    if (verified != TB_STATUS_OK) {
+        empty_queue(context);
+        return verified;
+    }
     benchmark_fill_timestamp(context);
-    const bool complete = execute_queue(context, result);
+    const int executed = execute_queue(context, result);
     empty_queue(context);
-    if (!complete) {
-        return TB_STATUS_THREAD_START_FAILED;
+    if (executed != TB_STATUS_OK) {
+        return executed;
     }
     result->core_count = context->core_count;
     copy_text_field(result->date, sizeof result->date, context->date);

@@ -11,6 +11,8 @@ const char* const STATUS_TEXTS[TB_STATUS_COUNT] = {
     "a report file could not be opened, written or closed",
     "an engine thread, its argument block or the run's arrays could not be had",
     "a planned run needs more engine threads than this machine can run",
+    "an engine build computed a wrong result in its verification",
+    "an engine thread or a verification pass could not get its memory",
 };
 
 const char UNKNOWN_STATUS_TEXT[] = "unknown status";

@@ -24,11 +24,18 @@ enum {
     TB_STATUS_THREAD_START_FAILED = 4,
     /* A planned run needs more engine threads than tb_get_max_thread_count allows: nothing
      * was run. */
-    TB_STATUS_TOO_MANY_THREADS = 5
+    TB_STATUS_TOO_MANY_THREADS = 5,
+    /* An engine build computed a checksum or a count of operations other than the one it must
+     * give, so its speed would mean nothing: nothing was run; tb_get_verification_failure tells
+     * which build, where and what. */
+    TB_STATUS_VERIFICATION_FAILED = 6,
+    /* An engine thread or a verification pass could not get the memory of its records: the
+     * benchmark stopped (after joining the run's threads); tb_get_run_failure tells which. */
+    TB_STATUS_ENGINE_OUT_OF_MEMORY = 7
 };
 
 /* One past the last status. */
-enum { TB_STATUS_COUNT = 6 };
+enum { TB_STATUS_COUNT = 8 };
 
 /* A short lower-case sentence saying what a status means, for messages; "unknown status" for
  * a value that is no TB_STATUS_... The text is static. */
@@ -62,23 +69,68 @@ TB_API int tb_get_system_info(const tb_context_t* context, tb_system_info_t* inf
 
 /* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
  * thread_number (from 1) of the thread that could not be had in a run of thread_count threads,
- * and error, an errno value. After TB_STATUS_TOO_MANY_THREADS: thread_number 0, thread_count
- * the refused count, error 0. All zero after a complete benchmark. */
+ * and error, an errno value. After TB_STATUS_ENGINE_OUT_OF_MEMORY: the same for the first thread,
+ * in start order, that could not get its memory (error ENOMEM); thread_number and thread_count 0
+ * when it was a verification pass (tb_get_verification_failure names its build). After
+ * TB_STATUS_TOO_MANY_THREADS: thread_number 0, thread_count the refused count, error 0. All zero
+ * after a complete benchmark. */
 typedef struct tb_run_failure_t {
     int thread_number;
     int thread_count;
     int error;
 } tb_run_failure_t;
 
-/* Plans the runs from the settings, runs them one after another and fills the record: every
- * run's statistics, the build scores, the ratios and the system head; then sends 100 and
- * "Done!" to the progress callback. 1 when a pointer is null (nothing written), 4 or 5 when the
- * benchmark stopped early (see above), else 0. */
+/* Which value of a verification pass differs from the expected one. */
+enum { TB_VERIFIED_CHECKSUM = 0, TB_VERIFIED_OPERATIONS = 1 };
+
+/* After TB_STATUS_VERIFICATION_FAILED: the build (TB_NON_OPTIMIZED or TB_OPTIMIZED), the
+ * section (0 long, 1 medium, 2 short loops), the kernel (1 to 24) and the value (a
+ * TB_VERIFIED_...) of the first difference, in section and kernel order, with the value the
+ * build must compute and the one it computed (operations are whole numbers). After
+ * TB_STATUS_ENGINE_OUT_OF_MEMORY from a verification pass: its build, with kernel 0 and the rest
+ * zero. All zero otherwise. */
+typedef struct tb_verification_failure_t {
+    int optimization;
+    int section;
+    int kernel;
+    int value;
+    double expected;
+    double computed;
+} tb_verification_failure_t;
+
+/* Plans the runs from the settings, verifies every engine build that the plan uses (each runs
+ * every kernel once and must give the expected checksums and counted operations: the unoptimised
+ * build exactly, the optimised one within a small relative tolerance for its checksums), runs
+ * them one after another and fills the record: every run's statistics, the build scores, the
+ * ratios and the system head; then sends 100 and "Done!" to the progress callback. 1 when a
+ * pointer is null (nothing written), 4, 5, 6 or 7 when the benchmark stopped early (see above;
+ * after 5 and 6 nothing was run), else 0. */
 TB_API int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
 /* 1 when a pointer is null; else 0 with the failure of the last benchmark copied out. */
 TB_API int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
+/* 1 when a pointer is null; else 0 with the verification failure of the last benchmark copied
+ * out. */
+TB_API int tb_get_verification_failure(const tb_context_t* context,
+                                       tb_verification_failure_t* failure);
 /* The most engine threads one run may use on this machine; 0 for a null context. */
 TB_API int tb_get_max_thread_count(const tb_context_t* context);
+
+/* What can make a benchmark's figures mislead on this machine with this library. */
+typedef struct tb_measurement_warnings_t {
+    /* The first processor frequency governor other than "performance" (for example
+     * "powersave"): the processors then change their clock with the load. Empty when every
+     * governor that can be read is "performance", or none can be read. */
+    char frequency_governor[32];
+    /* Non-zero when the library was built with sanitizers, which also instrument the kernels. */
+    int sanitized;
+    /* Non-zero when the library's code outside the engine was built without optimisation (the
+     * engine's own flags are fixed). */
+    int unoptimized;
+} tb_measurement_warnings_t;
+
+/* 1 when a pointer is null; else 0 with the warnings filled. */
+TB_API int tb_get_measurement_warnings(const tb_context_t* context,
+                                       tb_measurement_warnings_t* warnings);
 
 /* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
  * the previous report only once it is whole and synced. 0 on success; 3 when the file cannot be

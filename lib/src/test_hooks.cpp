@@ -1,0 +1,89 @@
+// The test-only switches of test_hooks.h. They keep their state in this unit's globals, which a
+// test program sets once at its start, before any engine thread runs.
+#include "test_hooks.h"
+
+#include "core/core.h"
+#include "thread.h"
+#include "verify.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The expected values with one checksum off, for the build that the switch names.
+benchmark_expected_values_t g_corrupted_values;
+
+// The engine thread of each run that gets no memory, and the count of the current run's threads.
+int g_thread_without_memory = 0;
+int g_threads_started = 0;
+
+void* allocate_nothing(size_t count, size_t size) {
+    (void)count;
+    (void)size;
+    return nullptr;
+}
+
+int build_named(const char* name) {
+    if (std::strcmp(name, "nonoptimized") == 0) {
+        return TB_NON_OPTIMIZED;
+    }
+    return std::strcmp(name, "optimized") == 0 ? TB_OPTIMIZED : -1;
+}
+
+void corrupt_expected_value(tb_context_t* context, const char* setting) {
+    char name[16] = "";
+    int kernel = 0;
+    int section = 0;
+    if (std::sscanf(setting, "%15[a-z]:%d:%d", name, &kernel, &section) != 3) {
+        return;
+    }
+    const int build = build_named(name);
+    if (build < 0 || kernel < 1 || kernel > TB_KERNEL_COUNT || section < 0 ||
+        section >= TB_CORE_SECTION_COUNT) {
+        return;
+    }
+    g_corrupted_values = BENCHMARK_EXPECTED_VALUES;
+    double& checksum = g_corrupted_values.checksums[section][kernel - 1];
+    checksum = checksum != 0.0 ? checksum * 1.001 : 1.0;
+    context->expected_values[build] = &g_corrupted_values;
+}
+
+// Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
+// of a run is the one with the progress handler.
+thread_handle_t* start_thread_with_hook(thread_entry_t entry, void* argument) {
+    auto* block = static_cast<tb_core_args_t*>(argument);
+    g_threads_started = block->callback_handler.callback != nullptr ? 1 : g_threads_started + 1;
+    if (g_threads_started == g_thread_without_memory) {
+        block->allocate_zeroed = allocate_nothing;
+    }
+    return thread_init(entry, argument);
+}
+
+void take_engine_memory(tb_context_t* context, const char* setting) {
+    char* end = nullptr;
+    const long thread = std::strtol(setting, &end, 10);
+    if (end == setting || *end != '\0' || thread < 0 || thread > 4096) {
+        return;
+    }
+    if (thread == 0) {
+        context->engine_allocate_zeroed = allocate_nothing;
+        return;
+    }
+    g_thread_without_memory = static_cast<int>(thread);
+    context->start_thread = start_thread_with_hook;
+}
+
+} // namespace
+
+void benchmark_apply_test_hooks(tb_context_t* context) {
+    const char* corrupt = std::getenv("TB_TEST_CORRUPT_EXPECTED");
+    if (corrupt != nullptr) {
+        corrupt_expected_value(context, corrupt);
+    }
+    const char* memory = std::getenv("TB_TEST_ENGINE_OUT_OF_MEMORY");
+    if (memory != nullptr) {
+        take_engine_memory(context, memory);
+    }
+}

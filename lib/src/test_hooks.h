@@ -1,0 +1,17 @@
+/* Switches for the command-line tests, compiled in only when the build sets the CMake option
+ * TB_TEST_HOOKS (the test presets do; a release build never has them). tb_init applies them to
+ * each new context from the environment:
+ *
+ * - TB_TEST_CORRUPT_EXPECTED=BUILD:KERNEL:SECTION, BUILD "nonoptimized" or "optimized": that
+ *   build's expected checksum of the kernel (1 to 24) in the section (0 to 2) is off by a
+ *   thousandth, so its verification fails there.
+ * - TB_TEST_ENGINE_OUT_OF_MEMORY=N: engine thread N (from 1) of every run cannot get its
+ *   records; with 0, no verification pass can. */
+#ifndef TAMREL_BENCHMARK_TEST_HOOKS_H
+#define TAMREL_BENCHMARK_TEST_HOOKS_H
+
+#include "context.h"
+
+void benchmark_apply_test_hooks(tb_context_t* context);
+
+#endif

@@ -1,0 +1,120 @@
+// The verification of the engine builds: before the first run of a benchmark, each build that
+// the plan uses runs its verification pass once, and its checksums and counted operations are
+// compared with the values that pass must give (verify_table.cpp). A build that computes
+// anything else would report the speed of wrong or missing work.
+#include "verify.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+const double BENCHMARK_OPTIMIZED_TOLERANCE = 1e-6;
+
+namespace {
+
+using verify_entry_t = void (*)(tb_core_verification_t* verification);
+
+verify_entry_t select_verify_entry(int optimization) {
+    return optimization == TB_OPTIMIZED ? benchmark_verify_optimized
+                                        : benchmark_verify_nonoptimized;
+}
+
+bool same_bits(double expected, double computed) {
+    std::uint64_t expected_bits = 0;
+    std::uint64_t computed_bits = 0;
+    std::memcpy(&expected_bits, &expected, sizeof expected_bits);
+    std::memcpy(&computed_bits, &computed, sizeof computed_bits);
+    return expected_bits == computed_bits;
+}
+
+// Relative to the larger magnitude, so an expected 0 allows only 0; NaN fails every comparison.
+bool within_tolerance(double expected, double computed, double tolerance) {
+    return std::isfinite(computed) &&
+           std::fabs(computed - expected) <=
+               tolerance * std::fmax(std::fabs(expected), std::fabs(computed));
+}
+
+bool checksum_agrees(int optimization, double expected, double computed) {
+    if (optimization == TB_OPTIMIZED) {
+        return within_tolerance(expected, computed, BENCHMARK_OPTIMIZED_TOLERANCE);
+    }
+    return same_bits(expected, computed);
+}
+
+void describe_difference(tb_verification_failure_t* failure, int optimization, int section,
+                         int kernel, int value, double expected, double computed) {
+    failure->optimization = optimization;
+    failure->section = section;
+    failure->kernel = kernel;
+    failure->value = value;
+    failure->expected = expected;
+    failure->computed = computed;
+}
+
+int verify_build(tb_context_t* context, int optimization) {
+    tb_core_verification_t pass;
+    std::memset(&pass, 0, sizeof pass);
+    pass.allocate_zeroed = context->engine_allocate_zeroed;
+    select_verify_entry(optimization)(&pass);
+    if (pass.status != 0) {
+        context->run_failure = {0, 0, pass.status};
+        describe_difference(&context->verification_failure, optimization, 0, 0, 0, 0.0, 0.0);
+        return TB_STATUS_ENGINE_OUT_OF_MEMORY;
+    }
+    if (!benchmark_check_verification(optimization, &pass, context->expected_values[optimization],
+                                      &context->verification_failure)) {
+        return TB_STATUS_VERIFICATION_FAILED;
+    }
+    return TB_STATUS_OK;
+}
+
+} // namespace
+
+bool benchmark_check_verification(int optimization, const tb_core_verification_t* computed,
+                                  const benchmark_expected_values_t* expected,
+                                  tb_verification_failure_t* failure) {
+    for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
+        for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
+            const double checksum = expected->checksums[section][k];
+            if (!checksum_agrees(optimization, checksum, computed->checksums[section][k])) {
+                describe_difference(failure, optimization, section, k + 1, TB_VERIFIED_CHECKSUM,
+                                    checksum, computed->checksums[section][k]);
+                return false;
+            }
+            // Whole numbers below 2^53, exact as doubles.
+            const auto operations = static_cast<double>(expected->flops[section][k]);
+            if (computed->flops[section][k] != operations) {
+                describe_difference(failure, optimization, section, k + 1, TB_VERIFIED_OPERATIONS,
+                                    operations, computed->flops[section][k]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int benchmark_verify_planned_builds(tb_context_t* context) {
+    bool planned[TB_OPTIMIZATION_COUNT] = {false, false};
+    for (int i = 0; i < context->task_count; ++i) {
+        planned[context->tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =
+            true;
+    }
+    for (int optimization = 0; optimization < TB_OPTIMIZATION_COUNT; ++optimization) {
+        if (!planned[optimization]) {
+            continue;
+        }
+        const int status = verify_build(context, optimization);
+        if (status != TB_STATUS_OK) {
+            return status;
+        }
+    }
+    return TB_STATUS_OK;
+}
+
+int tb_get_verification_failure(const tb_context_t* context, tb_verification_failure_t* failure) {
+    if (context == nullptr || failure == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    *failure = context->verification_failure;
+    return TB_STATUS_OK;
+}

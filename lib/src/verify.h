@@ -1,0 +1,41 @@
+/* The verification of the engine builds before a benchmark: the values that each build's
+ * verification pass must give, their comparison, and the pass of every build a plan uses. */
+#ifndef TAMREL_BENCHMARK_VERIFY_H
+#define TAMREL_BENCHMARK_VERIFY_H
+
+#include "context.h"
+
+#include "core/core.h"
+
+/* What a verification pass must compute, indexed [section][kernel - 1]: the checksums and the
+ * operations counted over all its batches. */
+struct benchmark_expected_values_t {
+    double checksums[TB_CORE_SECTION_COUNT][TB_KERNEL_COUNT];
+    long long flops[TB_CORE_SECTION_COUNT][TB_KERNEL_COUNT];
+};
+
+/* The values of the unoptimised build's pass (verify_table.cpp). */
+extern const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES;
+
+/* The largest relative difference allowed between an optimised checksum and the expected one.
+ * Contraction into fused multiply-adds and reordering change the last bits of the data, and
+ * kernel 12, which subtracts neighbouring elements that agree in their first digits, magnifies
+ * them to a few times 1e-8; every other kernel stays below 1e-12. */
+extern const double BENCHMARK_OPTIMIZED_TOLERANCE;
+
+/* Compares a pass of a build with the expected values, section by section and kernel by kernel:
+ * the unoptimised checksums bit for bit, the optimised ones within the tolerance of the larger
+ * magnitude (an expected 0 exactly, a value that is not finite never), the counted operations of
+ * both exactly. True when all agree; else false with the first difference in failure. */
+bool benchmark_check_verification(int optimization, const tb_core_verification_t* computed,
+                                  const benchmark_expected_values_t* expected,
+                                  tb_verification_failure_t* failure);
+
+/* Runs the verification pass of every build that the queued tasks use, each once and the
+ * Non optimized build first, and checks it against the context's expected values of that build.
+ * TB_STATUS_OK when every one agrees; TB_STATUS_VERIFICATION_FAILED with the context's
+ * verification failure filled; TB_STATUS_ENGINE_OUT_OF_MEMORY when a pass could not get its
+ * records, with the run failure {0, 0, ENOMEM} and the verification failure naming the build. */
+int benchmark_verify_planned_builds(tb_context_t* context);
+
+#endif
