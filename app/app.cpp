@@ -396,6 +396,36 @@ void app_warn_about_shared_processors(app_args_t args, const tb_context_t* conte
                  PROGRAM_NAME, args.core_count, usable, usable == 1 ? "" : "s");
 }
 
+void app_print_measurement_warnings(tb_measurement_warnings_t warnings) {
+    if (warnings.frequency_governor[0] != '\0') {
+        std::fprintf(stderr,
+                     "%s: the processor frequency governor is '%.*s', not 'performance': the "
+                     "processors change their clock with the load, so the figures may vary from "
+                     "run to run\n",
+                     PROGRAM_NAME, static_cast<int>(sizeof warnings.frequency_governor),
+                     warnings.frequency_governor);
+    }
+    if (warnings.sanitized != 0) {
+        std::fprintf(stderr,
+                     "%s: this program was built with sanitizers, which slow its kernels down: "
+                     "the figures are not the machine's speed\n",
+                     PROGRAM_NAME);
+    }
+    if (warnings.unoptimized != 0) {
+        std::fprintf(stderr,
+                     "%s: this program's library was built without optimisation: only a release "
+                     "build gives figures to compare\n",
+                     PROGRAM_NAME);
+    }
+}
+
+void app_warn_about_measurement(const tb_context_t* context) {
+    tb_measurement_warnings_t warnings;
+    if (tb_get_measurement_warnings(context, &warnings) == TB_STATUS_OK) {
+        app_print_measurement_warnings(warnings);
+    }
+}
+
 void app_print_run_results(tb_result_t result) {
     const tb_optimization_result_t& block = result.optimizations[TB_NON_OPTIMIZED];
     print_score("OVERALL RESULT", block.score);
@@ -413,17 +443,90 @@ void app_print_run_results(tb_result_t result) {
     }
 }
 
+namespace {
+
+const char* const SECTION_NAMES[] = {"long", "medium", "short"};
+const int SECTION_COUNT = 3;
+
+bool names_a_kernel(const tb_verification_failure_t& failure) {
+    return failure.optimization >= 0 && failure.optimization < TB_OPTIMIZATION_COUNT &&
+           failure.section >= 0 && failure.section < SECTION_COUNT && failure.kernel >= 1 &&
+           failure.kernel <= TB_KERNEL_COUNT;
+}
+
+// The two checksums with the fewest significant digits, five at least, that tell them apart.
+void format_apart(double computed, double expected, char* computed_text, char* expected_text,
+                  std::size_t size) {
+    for (int digits = 5; digits <= 17; ++digits) {
+        std::snprintf(computed_text, size, "%.*e", digits - 1, computed);
+        std::snprintf(expected_text, size, "%.*e", digits - 1, expected);
+        if (std::strcmp(computed_text, expected_text) != 0) {
+            return;
+        }
+    }
+}
+
+// One line naming the build, the kernel, the section and the two values; nothing is run after a
+// failed verification, so no progress line needs ending.
+void explain_failed_verification(const tb_verification_failure_t& failure) {
+    const char* build = TB_OPTIMIZATION_NAMES[failure.optimization];
+    const int kernel = failure.kernel;
+    const char* kernel_name = TB_KERNEL_NAMES[kernel - 1];
+    const char* section = SECTION_NAMES[failure.section];
+    if (failure.value == TB_VERIFIED_OPERATIONS) {
+        std::fprintf(stderr,
+                     "%s: the %s build counts a wrong number of operations in kernel %i (%s), %s "
+                     "loops: %.0f, expected %.0f; its speed would not be trustworthy\n",
+                     PROGRAM_NAME, build, kernel, kernel_name, section, failure.computed,
+                     failure.expected);
+        return;
+    }
+    char computed[32];
+    char expected[32];
+    format_apart(failure.computed, failure.expected, computed, expected, sizeof computed);
+    std::fprintf(stderr,
+                 "%s: the %s build computes a wrong result in kernel %i (%s), %s loops: checksum "
+                 "%s, expected %s; its speed would not be trustworthy\n",
+                 PROGRAM_NAME, build, kernel, kernel_name, section, computed, expected);
+}
+
+// A thread of a run (numbered from 1), or with number 0 the verification pass before the runs.
+void explain_missing_memory(const tb_run_failure_t& failure,
+                            const tb_verification_failure_t& verification) {
+    if (failure.thread_number >= 1) {
+        end_progress_line();
+        std::fprintf(stderr, "%s: engine thread %i of %i cannot get its memory: %s\n", PROGRAM_NAME,
+                     failure.thread_number, failure.thread_count, std::strerror(failure.error));
+        return;
+    }
+    const int build = verification.optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
+    std::fprintf(stderr, "%s: the verification of the %s build cannot get its memory: %s\n",
+                 PROGRAM_NAME, TB_OPTIMIZATION_NAMES[build], std::strerror(failure.error));
+}
+
+} // namespace
+
 bool app_explain_stopped_benchmark(const tb_context_t* context, int status) {
     if (status == TB_STATUS_OK) {
         return false;
     }
     tb_run_failure_t failure = {0, 0, 0};
     tb_get_run_failure(context, &failure);
+    tb_verification_failure_t verification = {0, 0, 0, 0, 0.0, 0.0};
+    tb_get_verification_failure(context, &verification);
     if (status == TB_STATUS_TOO_MANY_THREADS) {
         std::fprintf(stderr,
                      "%s: cannot run %i threads: this machine can run at most %i engine "
                      "threads\n",
                      PROGRAM_NAME, failure.thread_count, tb_get_max_thread_count(context));
+        return true;
+    }
+    if (status == TB_STATUS_VERIFICATION_FAILED && names_a_kernel(verification)) {
+        explain_failed_verification(verification);
+        return true;
+    }
+    if (status == TB_STATUS_ENGINE_OUT_OF_MEMORY) {
+        explain_missing_memory(failure, verification);
         return true;
     }
     end_progress_line();
@@ -457,6 +560,7 @@ int app_main(int argc, char** argv) {
     }
     apply_settings(context, &args);
     app_warn_about_shared_processors(args, context);
+    app_warn_about_measurement(context);
     tb_result_t result;
     const bool finished = run_on_console(context, &args, &result);
     const bool written =

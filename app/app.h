@@ -37,11 +37,18 @@ void app_print_run_parameters(app_args_t args, const tb_context_t* context);
  * time-sliced threads' overlapping calibrations make the score overstate the machine. Silent
  * for the automatic count and for a count the run will refuse. */
 void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context);
+/* Says on standard error, one line each, what can make the figures mislead: a processor
+ * frequency governor other than performance, a library built with sanitizers or without
+ * optimisation. Nothing when none applies. */
+void app_print_measurement_warnings(tb_measurement_warnings_t warnings);
+/* app_print_measurement_warnings with the context's warnings. */
+void app_warn_about_measurement(const tb_context_t* context);
 /* The summary of the Non optimized build: the overall result, then every present run. */
 void app_print_run_results(tb_result_t result);
 /* Says on standard error why a benchmark with this status did not run to its end (a thread
- * count the machine cannot hold, a thread that could not be started, or any other status by
- * its library text); false, saying nothing, for TB_STATUS_OK. */
+ * count the machine cannot hold, a build that failed its verification, a thread that could not
+ * be started or could not get its memory, or any other status by its library text); false,
+ * saying nothing, for TB_STATUS_OK. */
 bool app_explain_stopped_benchmark(const tb_context_t* context, int status);
 
 /* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad

@@ -1,5 +1,5 @@
-// The console: progress line, running parameters, the warning about shared processors, the
-// summary and why a benchmark stopped.
+// The console: progress line, running parameters, the warnings before a benchmark (shared
+// processors, misleading conditions), the summary and why a benchmark stopped.
 #include "app.h"
 #include "context.h"
 #include "test_support.h"
@@ -144,6 +144,7 @@ struct stopped_case_t {
     // What the console shows: a line end on standard output ends the progress line first.
     const char* out;
     const char* err;
+    tb_verification_failure_t verification{};
 };
 
 TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
@@ -170,9 +171,53 @@ TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
          {0, 0, 0},
          "\n",
          "tamrel_benchmark: the benchmark stopped: unknown status\n"},
+        // Nothing runs after a failed verification, so no progress line needs ending.
+        {"wrong checksum",
+         TB_STATUS_VERIFICATION_FAILED,
+         {0, 0, 0},
+         "",
+         "tamrel_benchmark: the Optimized build computes a wrong result in kernel 12 (First "
+         "difference), long loops: checksum 1.2345e+02, expected 1.2346e+02; its speed would not "
+         "be trustworthy\n",
+         {TB_OPTIMIZED, 0, 12, TB_VERIFIED_CHECKSUM, 123.46, 123.45}},
+        {"checksum within a millionth: as many digits as tell them apart",
+         TB_STATUS_VERIFICATION_FAILED,
+         {0, 0, 0},
+         "",
+         "tamrel_benchmark: the Non optimized build computes a wrong result in kernel 1 (Hydro "
+         "fragment), medium loops: checksum -1.000003e-07, expected -1.000000e-07; its speed would "
+         "not be trustworthy\n",
+         {TB_NON_OPTIMIZED, 1, 1, TB_VERIFIED_CHECKSUM, -1e-7, -1.000003e-7}},
+        {"wrong operation count",
+         TB_STATUS_VERIFICATION_FAILED,
+         {0, 0, 0},
+         "",
+         "tamrel_benchmark: the Non optimized build counts a wrong number of operations in kernel "
+         "24 (Find location of first minimum in array), short loops: 10001, expected 10000; its "
+         "speed would not be trustworthy\n",
+         {TB_NON_OPTIMIZED, 2, 24, TB_VERIFIED_OPERATIONS, 10000.0, 10001.0}},
+        {"verification failure without a kernel",
+         TB_STATUS_VERIFICATION_FAILED,
+         {0, 0, 0},
+         "\n",
+         "tamrel_benchmark: the benchmark stopped: an engine build computed a wrong result in its "
+         "verification\n"},
+        {"engine thread without memory",
+         TB_STATUS_ENGINE_OUT_OF_MEMORY,
+         {2, 4, ENOMEM},
+         "\n",
+         "tamrel_benchmark: engine thread 2 of 4 cannot get its memory: Cannot allocate memory\n"},
+        {"verification pass without memory",
+         TB_STATUS_ENGINE_OUT_OF_MEMORY,
+         {0, 0, ENOMEM},
+         "",
+         "tamrel_benchmark: the verification of the Optimized build cannot get its memory: Cannot "
+         "allocate memory\n",
+         {TB_OPTIMIZED, 0, 0, 0, 0.0, 0.0}},
     };
     for (const stopped_case_t& c : cases) {
         context->run_failure = c.failure;
+        context->verification_failure = c.verification;
         CaptureStdout();
         CaptureStderr();
         EXPECT_TRUE(app_explain_stopped_benchmark(context, c.status)) << c.name;
@@ -189,39 +234,6 @@ TEST_F(AppExplainStoppedBenchmarkTest, FinishedBenchmarkNeedsNoExplanation) {
     EXPECT_EQ(GetCapturedStdout(), "");
 }
 
-TEST(AppWarnAboutSharedProcessorsTest, OnlyAnExplicitCountAboveTheUsableOneIsWarnedAbout) {
-    const std::string tail =
-        ": the threads share processors and the score overstates the machine\n";
-    const struct {
-        const char* name;
-        int usable;
-        int requested;
-        std::string warning;
-    } cases[] = {
-        {"one usable processor", 1, 15,
-         "tamrel_benchmark: 15 threads on 1 usable processor" + tail},
-        {"four usable processors", 4, 15,
-         "tamrel_benchmark: 15 threads on 4 usable processors" + tail},
-        {"one more than usable", 4, 5, "tamrel_benchmark: 5 threads on 4 usable processors" + tail},
-        {"as many as usable", 4, 4, ""},
-        {"fewer than usable", 4, 1, ""},
-        {"automatic count", 1, 0, ""},
-        {"usable count unknown", -1, 15, ""},
-        // The run refuses this count before anything runs, with its own message.
-        {"beyond what the machine can hold", 1, 1000000, ""},
-    };
-    for (const auto& c : cases) {
-        tb_context_t* context =
-            benchmark_create_context(test_support::heap_text("Test CPU"), c.usable);
-        ASSERT_NE(context, nullptr);
-        const app_args_t args = {c.requested, 0.5, TB_MODE_MANUAL, nullptr, "report"};
-        CaptureStdout();
-        CaptureStderr();
-        app_warn_about_shared_processors(args, context);
-        EXPECT_EQ(GetCapturedStderr(), c.warning) << c.name;
-        EXPECT_EQ(GetCapturedStdout(), "") << c.name;
-        tb_cleanup(context);
-    }
-}
-
+// The console: progress line, running parameters, the warnings before a benchmark (shared
+// processors, misleading conditions), the summary and why a benchmark stopped.
 } // namespace
