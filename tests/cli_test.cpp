@@ -1,6 +1,9 @@
 // The real program from the command line: help, refused arguments, whole benchmarks, the
 // refusal of a thread count the machine cannot hold, report files that are replaced whole or
-// not at all, the processor count under taskset and an unwritable console.
+// not at all, the processor count under taskset, an unwritable console, the warnings before a
+// benchmark, and a build that computes wrong results or a thread without memory (planted
+// through the test switches of a build with TB_TEST_HOOKS).
+#include "app.h"
 #include "run_program.h"
 #include "test_support.h"
 #include "usage_text.h"
@@ -34,6 +37,23 @@ program_run_t run_with(const std::vector<std::string>& arguments, double timeout
                        const run_options_t& options = {}) {
     return run_program(TB_PROGRAM_PATH, arguments, timeout, options);
 }
+
+// What the program says on standard error before every benchmark on this machine with this
+// build (a sanitizer build, for one, says so); the console test checks the texts themselves.
+std::string measurement_warnings() {
+    tb_context_t* context = tb_init();
+    tb_measurement_warnings_t warnings;
+    const int status = tb_get_measurement_warnings(context, &warnings);
+    tb_cleanup(context);
+    if (status != TB_STATUS_OK) {
+        return "(no warnings)";
+    }
+    testing::internal::CaptureStderr();
+    app_print_measurement_warnings(warnings);
+    return testing::internal::GetCapturedStderr();
+}
+
+const std::string WARNINGS = measurement_warnings();
 
 std::string joined(const std::vector<std::string>& arguments) {
     std::string text;
@@ -116,8 +136,8 @@ TEST(CliTest, ThreadCountBeyondTheMachineIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(run.exit_status, 1);
     const std::string prefix =
         "tamrel_benchmark: cannot run 100000 threads: this machine can run at most ";
-    ASSERT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
-    const std::string rest = run.err.substr(prefix.size());
+    ASSERT_EQ(run.err.rfind(WARNINGS + prefix, 0), 0u) << run.err;
+    const std::string rest = run.err.substr(WARNINGS.size() + prefix.size());
     const int most = std::atoi(rest.c_str());
     EXPECT_GE(most, 1);
     EXPECT_EQ(rest, std::to_string(most) + " engine threads\n");
@@ -132,7 +152,7 @@ std::vector<std::string> check_benchmark_output(const program_run_t& run, const 
                                                 size_t progress_calls) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, WARNINGS);
     const size_t progress_start = run.out.find('\r');
     const size_t progress_end = run.out.find("\n\n", progress_start);
     if (progress_start == std::string::npos || progress_end == std::string::npos) {
@@ -276,7 +296,7 @@ TEST(CliTest, WorkstationBenchmarkRunsEveryPlannedRun) {
 TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {
     const program_run_t run = run_with({"-t", "0.01", "-j", "1", "-c"}, BENCHMARK_SECONDS);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, WARNINGS);
     EXPECT_NE(run.out.find("\r[100%] - Done!\n\n"), std::string::npos);
 }
 
@@ -430,8 +450,9 @@ TEST(CliTest, PreviousReportIsKeptWhenTheNewOneCannotBeWritten) {
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "tamrel_benchmark: cannot write the report 'run.html': File too large\n"
-                       "tamrel_benchmark: cannot write the report 'run.json': File too large\n");
+    EXPECT_EQ(run.err,
+              WARNINGS + "tamrel_benchmark: cannot write the report 'run.html': File too large\n"
+                         "tamrel_benchmark: cannot write the report 'run.json': File too large\n");
     EXPECT_NE(run.out.find("OVERALL RESULT - "), std::string::npos) << "the summary comes first";
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
@@ -455,7 +476,7 @@ TEST(CliTest, TwoBenchmarksWritingTheSameReportsLeaveWholeOnes) {
         run_program("/bin/sh", {"-c", script, TB_PROGRAM_PATH}, BENCHMARK_SECONDS);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.out, "0 0\n") << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, WARNINGS + WARNINGS);
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"shared.html", "shared.json", "shared.txt"}));
@@ -481,8 +502,8 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
-              "tamrel_benchmark: cannot write to standard output: No space left on device\n");
+    EXPECT_EQ(run.err, WARNINGS + "tamrel_benchmark: cannot write to standard output: No space "
+                                  "left on device\n");
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
     ASSERT_EQ(run.contents.count("run.html"), 1u);
     EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
@@ -547,11 +568,74 @@ TEST(CliTest, AutomaticCountUnderTasksetIsTheOneAllowedProcessor) {
         BENCHMARK_SECONDS);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, WARNINGS);
     EXPECT_NE(run.out.find("\nLogical cores: ................ 1 (auto)\n"), std::string::npos)
         << run.out.substr(0, 400);
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
     EXPECT_NE(run.contents.at("run.txt").find("\r\nLogical cores      - 1\r\n"), std::string::npos);
+}
+
+// ---- what the test switches plant (test_hooks.h) ----
+
+// Runs the program with a test switch set; false when this build has no test switches.
+bool run_with_switch(const std::string& setting, const std::vector<std::string>& arguments,
+                     program_run_t* run) {
+    if (!TB_TEST_HOOKS_BUILT) {
+        return false;
+    }
+    run_options_t options;
+    options.environment = {setting};
+    *run = run_with(arguments, BENCHMARK_SECONDS, options);
+    return true;
+}
+
+// Nothing ran and nothing was written: the parameters block alone, no progress, no report.
+void expect_stopped_before_any_run(const program_run_t& run) {
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(lines_of(run.out).size(), 6u) << run.out;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no progress may be shown";
+    EXPECT_TRUE(run.files.empty());
+}
+
+TEST(CliTest, ABuildThatComputesAWrongResultRunsNothing) {
+    program_run_t run;
+    if (!run_with_switch("TB_TEST_CORRUPT_EXPECTED=optimized:12:0", {"-j", "1"}, &run)) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
+    expect_stopped_before_any_run(run);
+    const std::string prefix = WARNINGS + "tamrel_benchmark: the Optimized build computes a wrong "
+                                          "result in kernel 12 (First difference), long loops: "
+                                          "checksum ";
+    const std::string suffix = "; its speed would not be trustworthy\n";
+    ASSERT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+    ASSERT_GT(run.err.size(), prefix.size() + suffix.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - suffix.size()), suffix);
+    EXPECT_NE(run.err.find(", expected "), std::string::npos);
+    EXPECT_EQ(count_of(run.err, "\n"), count_of(WARNINGS, "\n") + 1) << "one line";
+}
+
+TEST(CliTest, AVerificationPassWithoutMemoryRunsNothing) {
+    program_run_t run;
+    if (!run_with_switch("TB_TEST_ENGINE_OUT_OF_MEMORY=0", {"-t", "0.01", "-j", "1"}, &run)) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
+    expect_stopped_before_any_run(run);
+    EXPECT_EQ(run.err, WARNINGS + "tamrel_benchmark: the verification of the Non optimized build "
+                                  "cannot get its memory: Cannot allocate memory\n");
+}
+
+TEST(CliTest, AnEngineThreadWithoutMemoryStopsTheBenchmarkWithoutAReport) {
+    program_run_t run;
+    if (!run_with_switch("TB_TEST_ENGINE_OUT_OF_MEMORY=2", {"-t", "0.01", "-j", "2"}, &run)) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, WARNINGS + "tamrel_benchmark: engine thread 2 of 2 cannot get its memory: "
+                                  "Cannot allocate memory\n");
+    EXPECT_EQ(run.out.find("OVERALL RESULT"), std::string::npos);
+    EXPECT_TRUE(run.files.empty());
 }
 
 } // namespace

@@ -45,6 +45,8 @@ struct run_options_t {
     // When not negative, the largest file in bytes the program may write: a write beyond it
     // fails with EFBIG, as on a full disk.
     long long file_size_limit = -1;
+    // NAME=value settings added to the program's environment.
+    std::vector<std::string> environment;
 };
 
 namespace run_program_detail {
@@ -79,6 +81,9 @@ inline bool limit_file_size(long long bytes) {
     if (chdir(directory.c_str()) != 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
         dup2(err_fd, STDERR_FILENO) < 0) {
         _exit(126);
+    }
+    for (const std::string& setting : options.environment) {
+        putenv(const_cast<char*>(setting.c_str()));
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path));
