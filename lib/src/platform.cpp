@@ -71,7 +71,11 @@ int cgroup_quota_core_count(const char* root, const char* cgroup) {
     char file[PATH_MAX];
     // The namespace's root is "/": its file is the root folder's own.
     const char* folder = std::strcmp(cgroup, "/") == 0 ? "" : cgroup;
-    std::snprintf(file, sizeof file, "%s%s%s", root, folder, CPU_MAX_FILE);
+    const int length = std::snprintf(file, sizeof file, "%s%s%s", root, folder, CPU_MAX_FILE);
+    // A path cut to the buffer would name another file.
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof file) {
+        return 0;
+    }
     char text[128];
     read_small_file(file, text, sizeof text);
     return cores_from_cpu_max(text);
