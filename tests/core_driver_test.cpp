@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -367,6 +368,71 @@ TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
         EXPECT_EQ(records.loop->repetitions_per_batch, kInterruptedCalls) << build->name;
         EXPECT_GT(records.loop->call_overhead, 0.0) << build->name;
         EXPECT_LT(records.loop->call_overhead, 1e-9) << build->name;
+    }
+}
+
+// A model of the clock of a thread whose bookkeeping call costs kCallSeconds of processor time: it
+// runs slices of `slice` seconds and waits `wait` seconds after each, the other threads' turns on
+// a shared processor (wait 0: a processor of its own). An overhead round reads the clock at its
+// start, which becomes interval_start, and the first reading after that comes after its calls;
+// that reading adds them, and logs them.
+const double kCallSeconds = 1e-7;
+
+struct SharedProcessorClock {
+    const LoopState* loop = nullptr;
+    double slice = 0.003;
+    double wait = 0.0;
+    double processor_seconds = 0.0;
+    double last_reading = -1.0;
+    std::vector<long> round_calls;
+};
+
+thread_local SharedProcessorClock* shared_processor_clock = nullptr;
+
+double read_shared_processor_clock() {
+    SharedProcessorClock& clock = *shared_processor_clock;
+    if (clock.loop->interval_start == clock.last_reading) {
+        const long calls = clock.loop->repetitions_per_batch;
+        clock.processor_seconds += static_cast<double>(calls) * kCallSeconds;
+        clock.round_calls.push_back(calls);
+    }
+    clock.last_reading = 100.0 + clock.processor_seconds +
+                         std::floor(clock.processor_seconds / clock.slice) * clock.wait;
+    return clock.last_reading;
+}
+
+// The cost per call is the calls' own, whether the thread has a processor to itself or shares it
+// with fourteen others (which stretches every long round fifteenfold); the final round is timed
+// again only when short pieces of it show it was disturbed.
+TEST(DriverGuardTest, OverheadIsTheCallsOwnCostAndTheFinalRoundIsRepeatedOnlyWhenDisturbed) {
+    struct Case {
+        const char* processor;
+        double wait;
+        size_t final_round_timings;
+    };
+    const Case cases[] = {{"own processor", 0.0, 1}, {"shared by 15 threads", 0.042, 3}};
+    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+        for (const Case& c : cases) {
+            EngineRecords records;
+            records.run->seconds_per_kernel = 0.5;
+            SharedProcessorClock clock;
+            clock.loop = records.loop;
+            clock.wait = c.wait;
+            shared_processor_clock = &clock;
+            core_o0::set_clock_override(read_shared_processor_clock);
+            core_o3::set_clock_override(read_shared_processor_clock);
+            build->measure_overhead(records.work, records.loop, records.run);
+            core_o0::set_clock_override(nullptr);
+            core_o3::set_clock_override(nullptr);
+            shared_processor_clock = nullptr;
+            EXPECT_NEAR(records.loop->call_overhead, kCallSeconds, kCallSeconds * 1e-6)
+                << build->name << ", " << c.processor;
+            const long final_calls = records.loop->repetitions_per_batch;
+            const size_t final_round_timings = static_cast<size_t>(
+                std::count(clock.round_calls.begin(), clock.round_calls.end(), final_calls));
+            EXPECT_EQ(final_round_timings, c.final_round_timings)
+                << build->name << ", " << c.processor;
+        }
     }
 }
 
