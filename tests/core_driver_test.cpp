@@ -1,6 +1,7 @@
 // The engine thread's driver: progress calls, what it leaves alone in the argument block, and its
-// guards against unusable times, interrupted clock readings, counter overflow and missing records;
-// the verification pass, and both entries when their records cannot be had.
+// guards against unusable times, interrupted clock readings, a shared processor, overhead beyond a
+// kernel's time, counter overflow and missing records; the verification pass, and both entries when
+// their records cannot be had.
 #include "core_testing.h"
 
 #include <gtest/gtest.h>
@@ -208,16 +209,20 @@ struct BackgroundRun {
     tb_core_args_t args{};
 };
 
-// Runs the optimised build's driver on its own thread; true when it ended within `limit`. A thread
-// cannot be stopped from outside, so one that has not ended is left running detached and the test
-// fails instead of hanging the suite.
-bool run_engine_within(const std::shared_ptr<BackgroundRun>& background,
-                       std::chrono::seconds limit) {
+// Runs a build's driver on its own thread, after `prepare` (when given) has run on that thread;
+// true when it ended within `limit`. A thread cannot be stopped from outside, so one that has not
+// ended is left running detached and the test fails instead of hanging the suite.
+bool run_engine_within(const std::shared_ptr<BackgroundRun>& background, std::chrono::seconds limit,
+                       const EngineBuild& build = optimized_build(),
+                       void (*prepare)(BackgroundRun* background) = nullptr) {
     std::promise<void> ended;
     std::future<void> finished = ended.get_future();
-    std::thread engine([background, promise = std::move(ended)]() mutable {
-        optimized_build().run_engine(&background->args, background->records.work,
-                                     background->records.loop, background->records.run);
+    std::thread engine([background, &build, prepare, promise = std::move(ended)]() mutable {
+        if (prepare != nullptr) {
+            prepare(background.get());
+        }
+        build.run_engine(&background->args, background->records.work, background->records.loop,
+                         background->records.run);
         promise.set_value();
     });
     if (finished.wait_for(limit) != std::future_status::ready) {
@@ -301,6 +306,24 @@ TEST(DriverGuardTest, PerCallOverheadIsNeverNegativeOrNotFinite) {
     EXPECT_EQ(core_o0::per_call_overhead(-0.25, 1000), 0.0);
     EXPECT_EQ(core_o3::per_call_overhead(nan, 1000), 0.0);
     EXPECT_EQ(core_o3::per_call_overhead(inf, 1000), 0.0);
+}
+
+TEST(DriverGuardTest, NetTimeIsNeverChargedMoreThanHalfTheMeasuredTime) {
+    struct Case {
+        double measured;
+        double charged;
+        double expected;
+    };
+    const Case cases[] = {
+        {0.5, 0.0, 0.5},  {0.5, 0.05, 0.45}, {0.5, 0.25, 0.25},
+        {0.5, 0.3, 0.25}, {0.5, 7.5, 0.25},  {0.001, 1e300, 0.0005},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(core_o0::net_kernel_seconds(c.measured, c.charged), c.expected)
+            << c.measured << " measured, " << c.charged << " charged";
+        EXPECT_DOUBLE_EQ(core_o3::net_kernel_seconds(c.measured, c.charged), c.expected)
+            << c.measured << " measured, " << c.charged << " charged";
+    }
 }
 
 // A time per kernel so long that every round multiplies by ten: the folded loop of the optimised
@@ -432,6 +455,51 @@ TEST(DriverGuardTest, OverheadIsTheCallsOwnCostAndTheFinalRoundIsRepeatedOnlyWhe
                 std::count(clock.round_calls.begin(), clock.round_calls.end(), final_calls));
             EXPECT_EQ(final_round_timings, c.final_round_timings)
                 << build->name << ", " << c.processor;
+        }
+    }
+}
+
+// The real clock, with every overhead round (before the first kernel is prepared) stretched by a
+// microsecond per call: the cost per call then exceeds what any kernel repetition takes, as when a
+// thread learnt it while sharing its processor and ran its kernels alone.
+struct StretchedOverheadClock {
+    const LoopState* loop = nullptr;
+    double stretch = 0.0;
+    double last_reading = -1.0;
+};
+
+thread_local StretchedOverheadClock stretched_overhead_clock;
+
+double read_stretched_overhead_clock() {
+    StretchedOverheadClock& clock = stretched_overhead_clock;
+    const bool overhead_phase = clock.loop->flops_per_iteration == 0.0;
+    if (overhead_phase && clock.loop->interval_start == clock.last_reading) {
+        clock.stretch += static_cast<double>(clock.loop->repetitions_per_batch) * 1e-6;
+    }
+    const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
+    clock.last_reading = now.count() + clock.stretch;
+    return clock.last_reading;
+}
+
+void stretch_the_overhead_rounds(BackgroundRun* background) {
+    stretched_overhead_clock.loop = background->records.loop;
+    core_o0::set_clock_override(read_stretched_overhead_clock);
+    core_o3::set_clock_override(read_stretched_overhead_clock);
+}
+
+// Charged more than its measured time, every kernel would get a negative net time: a negative speed
+// (NaN in the run's log-mean) and calibration passes that double for ever. The driver must still
+// end with a positive, finite speed for every kernel.
+TEST(DriverTest, OverheadBeyondEveryKernelsTimeStillGivesPositiveSpeedsAndEnds) {
+    const std::chrono::seconds limit(120);
+    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+        auto background = std::make_shared<BackgroundRun>();
+        background->args = make_args(kTinyExecutionTime, nullptr);
+        ASSERT_TRUE(run_engine_within(background, limit, *build, stretch_the_overhead_rounds))
+            << build->name << ": the engine did not end within " << limit.count() << " s";
+        EXPECT_GE(background->records.loop->call_overhead, 1e-6) << build->name;
+        for (double speed : background->args.results.kernels) {
+            EXPECT_TRUE(std::isfinite(speed) && speed > 0.0) << build->name << ": " << speed;
         }
     }
 }

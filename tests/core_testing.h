@@ -24,6 +24,7 @@
                      tb_core_progress_callback_handler_t* callback);                               \
     long grown_call_count(long calls, long factor);                                                \
     double per_call_overhead(double round_seconds, long calls);                                    \
+    double net_kernel_seconds(double measured, double charged);                                    \
     long batch_count(double estimate, long repetitions);                                           \
     void run_kernel(Workspace* work, LoopState* loop, long which);                                 \
     void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run);                     \
