@@ -169,8 +169,10 @@ Summary summarise(const std::vector<Row>& rounds, int row) {
             *std::max_element(values.begin(), values.end())};
 }
 
-// The control's spread: for a kernel, the largest distance from 1 of the control's median ratio
-// over all kernels; for the geometric mean, the farthest of its lowest and highest round.
+// The control's spread, against which the variants' medians are read: for a kernel, the largest
+// distance from 1 of a control kernel's median; for the geometric mean, the distance of the
+// control's median from 1, but at least the kernels' spread over the square root of the kernel
+// count, as far as a geometric mean of that many independent errors of that size strays.
 struct Spread {
     double kernels;
     double geometric;
@@ -182,8 +184,8 @@ Spread control_spread(const Ratios& ratios) {
     for (int k = 0; k < TB_KERNEL_COUNT; k++) {
         spread.kernels = std::max(spread.kernels, std::fabs(summarise(control, k).median - 1.0));
     }
-    const Summary geometric = summarise(control, GEOMETRIC_ROW);
-    spread.geometric = std::max(1.0 - geometric.low, geometric.high - 1.0);
+    spread.geometric = std::max(std::fabs(summarise(control, GEOMETRIC_ROW).median - 1.0),
+                                spread.kernels / std::sqrt(static_cast<double>(TB_KERNEL_COUNT)));
     return spread;
 }
 
@@ -242,8 +244,8 @@ void print_table(const Ratios& ratios, const Spread& spread) {
         std::printf("\n");
     }
     std::printf(
-        "\ncontrol spread: kernels %.1f %% (largest distance of a median from 1), geometric "
-        "mean %.1f %% (farthest round)\n",
+        "\ncontrol spread (distance of a median from 1): kernels %.1f %% (largest), geometric "
+        "mean %.1f %%\n",
         100.0 * spread.kernels, 100.0 * spread.geometric);
     std::printf("+/-: a variant's median beyond the control's spread\n");
 }
