@@ -106,7 +106,8 @@ bool run_round(int round, double seconds_per_kernel, std::vector<Row>* set_speed
             (*set_speeds)[s][k] = std::exp(log_speed);
             kernel_log_sum += log_speed;
         }
-        (*set_speeds)[s][GEOMETRIC_ROW] = std::exp(kernel_log_sum / TB_KERNEL_COUNT);
+        (*set_speeds)[s][GEOMETRIC_ROW] =
+            std::exp(kernel_log_sum / static_cast<double>(TB_KERNEL_COUNT));
     }
     return usable;
 }
