@@ -1,5 +1,6 @@
 # Captures the first line of the C++ compiler's own version output, so the library names the
-# compiler that built it, and whether the build runs with sanitizers.
+# compiler that built it, the architecture it is built for, and whether the build runs with
+# sanitizers.
 execute_process(
     COMMAND ${CMAKE_CXX_COMPILER} --version
     OUTPUT_VARIABLE tb_compiler_output
@@ -15,6 +16,13 @@ string(REPLACE "\\" "\\\\" tb_compiler_line "${tb_compiler_line}")
 string(REPLACE "\"" "\\\"" tb_compiler_line "${tb_compiler_line}")
 set(TB_COMPILER_TEXT "${tb_compiler_line}")
 set(TB_VERSION_TEXT "${PROJECT_VERSION}")
+# The architecture under the name Linux gives it (uname -m), whatever the system calls it.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" TB_ARCHITECTURE_TEXT)
+if(TB_ARCHITECTURE_TEXT MATCHES "^(amd64|x64)$")
+    set(TB_ARCHITECTURE_TEXT x86_64)
+elseif(TB_ARCHITECTURE_TEXT STREQUAL "arm64")
+    set(TB_ARCHITECTURE_TEXT aarch64)
+endif()
 if(TB_SANITIZE_ADDRESS_UNDEFINED OR TB_SANITIZE_THREAD)
     set(TB_BUILT_WITH_SANITIZERS 1)
 else()

@@ -10,10 +10,12 @@ int tb_c_header_check(void) {
     tb_benchmark_settings_t settings = {TB_MODE_MANUAL, 1, 0.5};
     tb_verification_failure_t verification = {0};
     tb_measurement_warnings_t warnings = {"", 0, 0};
+    tb_build_info_t build = {"", "", ""};
     tb_context_t* context = tb_init();
     int status = tb_get_system_info(context, &result.system) +
                  tb_get_verification_failure(context, &verification) +
-                 tb_get_measurement_warnings(context, &warnings);
+                 tb_get_measurement_warnings(context, &warnings) +
+                 tb_get_build_info(context, TB_OPTIMIZED, &build);
     tb_cleanup(context);
     status += tb_result_print_json(result, &settings, (const char*)0) - TB_STATUS_NULL_POINTER;
     return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -

@@ -1,6 +1,7 @@
 #include "stub_engine.h"
 
 #include "core.h"
+#include "engines.h"
 #include "verify.h"
 
 #include <cerrno>
@@ -97,20 +98,30 @@ void stub_verify(tb_core_verification_t* verification, int optimization) {
     }
 }
 
-} // namespace
-
-void* benchmark_core_nonoptimized(void* benchmark_args_as_void) {
+void* stub_core_nonoptimized(void* benchmark_args_as_void) {
     return stub_core(benchmark_args_as_void, TB_NON_OPTIMIZED);
 }
 
-void* benchmark_core_optimized(void* benchmark_args_as_void) {
+void* stub_core_optimized(void* benchmark_args_as_void) {
     return stub_core(benchmark_args_as_void, TB_OPTIMIZED);
 }
 
-void benchmark_verify_nonoptimized(tb_core_verification_t* verification) {
+void stub_verify_nonoptimized(tb_core_verification_t* verification) {
     stub_verify(verification, TB_NON_OPTIMIZED);
 }
 
-void benchmark_verify_optimized(tb_core_verification_t* verification) {
+void stub_verify_optimized(tb_core_verification_t* verification) {
     stub_verify(verification, TB_OPTIMIZED);
 }
+
+} // namespace
+
+// The stand-in's builds take the place of the library's generated table.
+const benchmark_engine_build_t BENCHMARK_NONOPTIMIZED_ENGINE = {
+    "", 0, "stub -O0", stub_core_nonoptimized, stub_verify_nonoptimized};
+
+const benchmark_engine_build_t BENCHMARK_OPTIMIZED_ENGINES[] = {
+    {"stub-target", 0, "stub -O3", stub_core_optimized, stub_verify_optimized},
+};
+
+const int BENCHMARK_OPTIMIZED_ENGINE_COUNT = 1;

@@ -3,6 +3,7 @@
 #include "context.h"
 
 #include "build_info.h"
+#include "engines.h"
 #include "plan.h"
 #include "platform.h"
 #include "thread.h"
@@ -71,6 +72,7 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
+    context->optimized_engine = &BENCHMARK_OPTIMIZED_ENGINES[0];
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
         tb_cleanup(context);
         return nullptr;

@@ -14,6 +14,8 @@ enum { TB_TASK_CAPACITY = 10 };
 
 /* The values a build's verification pass must give (verify.h). */
 struct benchmark_expected_values_t;
+/* One compiled copy of the engine (engines.h). */
+struct benchmark_engine_build_t;
 
 /* One queued run. */
 typedef struct tb_run_task_t {
@@ -51,6 +53,8 @@ struct tb_context_t {
     void* (*engine_allocate_zeroed)(size_t count, size_t size);
     const benchmark_expected_values_t* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
+    /* The copy of the optimised engine that runs as the Optimized build. */
+    const benchmark_engine_build_t* optimized_engine;
 };
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */

@@ -5,6 +5,7 @@
 #include "context.h"
 
 #include "core/core.h"
+#include "engines.h"
 #include "plan.h"
 #include "progress.h"
 #include "score.h"
@@ -48,10 +49,6 @@ void apply_task(tb_context_t* context, const tb_run_task_t* task) {
     context->execution_time = task->execution_time;
 }
 
-thread_entry_t select_entry(int optimization) {
-    return optimization == TB_OPTIMIZED ? benchmark_core_optimized : benchmark_core_nonoptimized;
-}
-
 // The threads and argument blocks of one run; released by release_run_threads.
 struct run_threads_t {
     thread_handle_t** handles;
@@ -78,7 +75,7 @@ tb_core_args_t* make_block(tb_context_t* context, int thread_index) {
 // failure it records why and starts no more; false then.
 bool start_run_threads(tb_context_t* context, run_threads_t* run) {
     const int count = context->core_count;
-    const thread_entry_t entry = select_entry(context->optimization);
+    const thread_entry_t entry = benchmark_engine_of(context, context->optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
         tb_core_args_t* block = make_block(context, i);
         if (block == nullptr) {

@@ -4,6 +4,8 @@
 // anything else would report the speed of wrong or missing work.
 #include "verify.h"
 
+#include "engines.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,13 +13,6 @@
 const double BENCHMARK_OPTIMIZED_TOLERANCE = 1e-6;
 
 namespace {
-
-using verify_entry_t = void (*)(tb_core_verification_t* verification);
-
-verify_entry_t select_verify_entry(int optimization) {
-    return optimization == TB_OPTIMIZED ? benchmark_verify_optimized
-                                        : benchmark_verify_nonoptimized;
-}
 
 bool same_bits(double expected, double computed) {
     std::uint64_t expected_bits = 0;
@@ -55,7 +50,7 @@ int verify_build(tb_context_t* context, int optimization) {
     tb_core_verification_t pass;
     std::memset(&pass, 0, sizeof pass);
     pass.allocate_zeroed = context->engine_allocate_zeroed;
-    select_verify_entry(optimization)(&pass);
+    benchmark_engine_of(context, optimization)->verify_entry(&pass);
     if (pass.status != 0) {
         context->run_failure = {0, 0, pass.status};
         describe_difference(&context->verification_failure, optimization, 0, 0, 0, 0.0, 0.0);

@@ -67,6 +67,23 @@ TB_API int tb_set_optimization(tb_context_t* context, int optimization);
 TB_API int tb_set_comment(tb_context_t* context, const char* comment);
 TB_API int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
 
+/* What one engine build was compiled as and runs as. */
+typedef struct tb_build_info_t {
+    /* The instruction-set target spelt as -march spells it ("x86-64-v2", "x86-64-v3",
+     * "znver3", "armv8-a"); for a dispatched build the copy chosen (or forced) on this machine;
+     * for a "native" build the target that native resolved to at configure time; "" when the
+     * build has no target (the unoptimised build). */
+    char target[32];
+    /* The processor architecture the library was built for ("x86_64", "aarch64"). */
+    char architecture[16];
+    /* The engine build's compile flags as CMake passed them, blank-separated. */
+    char flags[512];
+} tb_build_info_t;
+
+/* TB_STATUS_NULL_POINTER for a null pointer, TB_STATUS_REFUSED for a build that is no
+ * TB_NON_OPTIMIZED/TB_OPTIMIZED, else 0 with info filled. */
+TB_API int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* info);
+
 /* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
  * thread_number (from 1) of the thread that could not be had in a run of thread_count threads,
  * and error, an errno value. After TB_STATUS_ENGINE_OUT_OF_MEMORY: the same for the first thread,
