@@ -1,6 +1,6 @@
 // The kernel speed charts: the logarithmic axis and its bars, and what the section holds for
 // present, absent and undrawable speeds. The golden HTML files hold the exact markup.
-#include "chart.h"
+#include "report/chart.h"
 
 #include "report_fixture.h"
 #include "test_support.h"

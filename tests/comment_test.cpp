@@ -1,5 +1,5 @@
 // The comment as the reports show it: the UTF-8 cut and the control characters.
-#include "comment.h"
+#include "report/comment.h"
 
 #include <gtest/gtest.h>
 

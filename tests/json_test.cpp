@@ -1,8 +1,8 @@
 // The JSON record: golden files, every field read back against the record it came from, the
 // runs' threads and times from the settings, texts that are not valid UTF-8, and the date.
-#include "json.h"
+#include "report/json.h"
 
-#include "report.h"
+#include "report/report_file.h"
 #include "report_fixture.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // Run planning: the queue of runs of every execution mode and thread count, and the most engine
 // threads one run may use.
 #include "plan.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "run_fixture.h"
 
 #include <gtest/gtest.h>

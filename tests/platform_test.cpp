@@ -1,5 +1,5 @@
 // Processor queries: the usable count and its three facts, the name and the frequency governors.
-#include "platform.h"
+#include "platform/platform.h"
 #include "sysfs_fixture.h"
 
 #include <gtest/gtest.h>

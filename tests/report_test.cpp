@@ -1,6 +1,6 @@
 // The parts the report writers share: the score precision rule and the report file, which
 // replaces the previous report only when it is whole.
-#include "report.h"
+#include "report/report_file.h"
 
 #include "report_fixture.h"
 

@@ -1,6 +1,6 @@
 // Threads and the engine's clock.
 #include "core/clock.h"
-#include "thread.h"
+#include "platform/thread.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "build_info.h"
 #include "engines.h"
 #include "plan.h"
-#include "platform.h"
-#include "thread.h"
+#include "platform/platform.h"
+#include "platform/thread.h"
 #include "verify.h"
 
 #ifdef TB_TEST_HOOKS

@@ -5,7 +5,7 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
-#include "thread.h"
+#include "platform/thread.h"
 
 #include <stddef.h>
 #include <time.h>

@@ -1,15 +1,15 @@
 // Run execution: tb_run_benchmark, the verification of the planned builds before the first run,
 // the engine threads of each run, the summing of their speeds and the failure record of a
 // benchmark that stopped early.
-#include "comment.h"
 #include "context.h"
+#include "report/comment.h"
 
 #include "core/core.h"
 #include "engines.h"
 #include "plan.h"
+#include "platform/thread.h"
 #include "progress.h"
 #include "score.h"
-#include "thread.h"
 #include "verify.h"
 
 #include <cerrno>

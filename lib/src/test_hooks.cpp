@@ -3,7 +3,7 @@
 #include "test_hooks.h"
 
 #include "core/core.h"
-#include "thread.h"
+#include "platform/thread.h"
 #include "verify.h"
 
 #include <cstdio>

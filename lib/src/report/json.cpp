@@ -7,7 +7,7 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "context.h"
 #include "plan.h"
-#include "report.h"
+#include "report_file.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "report_file.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

@@ -3,7 +3,7 @@
 #include "text.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
-#include "report.h"
+#include "report_file.h"
 
 namespace {
 

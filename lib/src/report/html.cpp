@@ -5,7 +5,7 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "chart.h"
-#include "report.h"
+#include "report_file.h"
 
 namespace {
 

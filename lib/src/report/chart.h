@@ -4,7 +4,7 @@
 #define TB_CHART_H
 
 #include "brellwin/tamrel_benchmark/types.h"
-#include "report.h"
+#include "report_file.h"
 
 // Whether a speed can go on a logarithmic axis: finite and above zero.
 bool chart_is_drawable(double speed);
