@@ -3,7 +3,7 @@
 // not at all, the processor count under taskset, an unwritable console, the warnings before a
 // benchmark, and a build that computes wrong results or a thread without memory (planted
 // through the test switches of a build with TB_TEST_HOOKS).
-#include "app.h"
+#include "console.h"
 #include "run_program.h"
 #include "test_support.h"
 #include "usage_text.h"

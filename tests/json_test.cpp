@@ -2,7 +2,7 @@
 // runs' threads and times from the settings, texts that are not valid UTF-8, and the date.
 #include "report/json.h"
 
-#include "report/report_file.h"
+#include "report/tables.h"
 #include "report_fixture.h"
 
 #include <nlohmann/json.hpp>

@@ -6,6 +6,7 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "chart.h"
 #include "report_file.h"
+#include "tables.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "context.h"
 #include "plan.h"
 #include "report_file.h"
+#include "tables.h"
 
 #include <nlohmann/json.hpp>
 

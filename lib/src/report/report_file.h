@@ -1,9 +1,7 @@
-// Pieces shared by the two report writers: the checked report file, the present run types of a
-// block and the statistic rows both tables show.
-#ifndef TB_REPORT_H
-#define TB_REPORT_H
-
-#include "brellwin/tamrel_benchmark/types.h"
+// The report file: a report written whole into a new file that replaces the previous one only
+// then.
+#ifndef TB_REPORT_FILE_H
+#define TB_REPORT_FILE_H
 
 #include <cstdio>
 
@@ -19,11 +17,6 @@ struct ReportFile {
     // The temporary file's name (a heap text) until report_close renames or removes it.
     char* temporary_path;
 };
-
-// The text of a record field; an unset (null) text reads as empty.
-inline const char* report_text(const char* text) {
-    return text != nullptr ? text : "";
-}
 
 // Creates the temporary file for a report at path. False with errno set when path names
 // something other than a regular file (EISDIR for a folder, EEXIST for a link, FIFO, device or
@@ -41,16 +34,5 @@ int report_close(ReportFile* out);
 // Makes the temporary file's data durable before the rename: fsync. Tests put a failing stand-in
 // here to play a disk that fails at the end.
 extern int (*report_sync_file)(int descriptor);
-
-// Writes the run types present in block into kinds, in run type order; returns their count.
-int report_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]);
-
-struct ReportStatistic {
-    const char* label;
-    double tb_run_result_t::*value;
-};
-
-enum { REPORT_STATISTIC_COUNT = 5 };
-extern const ReportStatistic REPORT_STATISTICS[REPORT_STATISTIC_COUNT];
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "report_file.h"
+#include "tables.h"
 
 namespace {
 

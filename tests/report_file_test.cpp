@@ -1,5 +1,5 @@
-// The parts the report writers share: the score precision rule and the report file, which
-// replaces the previous report only when it is whole.
+// The report file, which replaces the previous report only when it is whole, through each of
+// the three writers.
 #include "report/report_file.h"
 
 #include "report_fixture.h"
@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -20,28 +19,6 @@
 using namespace report_fixture;
 
 namespace {
-
-TEST(ScorePrecision, StrictLimitsAndSpecialValues) {
-    const struct {
-        double value;
-        int decimals;
-    } cases[] = {
-        {100.4, 0},
-        {100.0, 1},
-        {10.0001, 1},
-        {10.0, 2},
-        {1.5, 2},
-        {1.0, 3},
-        {0.0, 3},
-        {-250.0, 3},
-        {std::numeric_limits<double>::infinity(), 0},
-        {-std::numeric_limits<double>::infinity(), 3},
-        {std::numeric_limits<double>::quiet_NaN(), 3},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tb_score_precision(c.value), c.decimals) << c.value;
-    }
-}
 
 struct Writer {
     const char* name;
@@ -248,18 +225,6 @@ TEST(ReportFile, KeepsErrnoOfFirstFailure) {
     EXPECT_EQ(errno, ENOSPC);
     struct stat entry {};
     EXPECT_NE(lstat(path.c_str(), &entry), 0);
-}
-
-TEST(ReportFile, PresentRunsInRunTypeOrder) {
-    tb_optimization_result_t block{};
-    block.runs[TB_RUN_WORKSTATION].valid = 1;
-    block.runs[TB_RUN_MANUAL].valid = 7;
-    block.runs[TB_RUN_QUAD_CORE].valid = 1;
-    int kinds[TB_RUN_TYPE_COUNT];
-    ASSERT_EQ(report_present_runs(block, kinds), 3);
-    EXPECT_EQ(kinds[0], TB_RUN_MANUAL);
-    EXPECT_EQ(kinds[1], TB_RUN_QUAD_CORE);
-    EXPECT_EQ(kinds[2], TB_RUN_WORKSTATION);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The command-line parser: settings, refusals and help requests.
-#include "app.h"
+#include "options.h"
 #include "usage_text.h"
 
 #include "brellwin/tamrel_benchmark/types.h"

@@ -1,0 +1,121 @@
+#include "console.h"
+
+#include "options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const char APP_PROGRAM_NAME[] = "tamrel_benchmark";
+
+bool app_console_was_written() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", APP_PROGRAM_NAME,
+                 std::strerror(error));
+    return false;
+}
+
+void app_end_progress_line() {
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+namespace {
+
+const char SCORE_FORMAT[] = "%-14s - %-6.*f";
+
+void print_score(const char* name, double score) {
+    std::printf(SCORE_FORMAT, name, tb_score_precision(score), score);
+}
+
+} // namespace
+
+int app_callback(void* data, int percent, const char* message) {
+    // Width of the previous line, carriage return included, so it can be blanked out.
+    static int previous_length = 0;
+    (void)data;
+    std::printf("\r%*c", previous_length, ' ');
+    previous_length = std::printf("\r[%3i%%] - %s", percent, message);
+    std::fflush(stdout);
+    return 0;
+}
+
+void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    const bool automatic = args.core_count == 0;
+    std::printf("Running parameters:\n");
+    std::printf("Report file: .................. %s\n", args.report_name);
+    std::printf("CPU: .......................... %s\n", info.cpu_name);
+    std::printf("Logical cores: ................ %i%s\n", app_thread_count_setting(args, info),
+                automatic ? " (auto)" : "");
+    std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
+    std::printf("Execution mode: ............... %s\n",
+                TB_EXECUTION_MODE_NAMES[args.execution_mode]);
+}
+
+void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    const int usable = info.logical_cores;
+    // A count the machine cannot hold is refused by the run itself, so it gets no warning.
+    if (usable < 1 || args.core_count <= usable ||
+        args.core_count > tb_get_max_thread_count(context)) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: %i threads on %i usable processor%s: the threads share processors and the "
+                 "score overstates the machine\n",
+                 APP_PROGRAM_NAME, args.core_count, usable, usable == 1 ? "" : "s");
+}
+
+void app_print_measurement_warnings(tb_measurement_warnings_t warnings) {
+    if (warnings.frequency_governor[0] != '\0') {
+        std::fprintf(stderr,
+                     "%s: the processor frequency governor is '%.*s', not 'performance': the "
+                     "processors change their clock with the load, so the figures may vary from "
+                     "run to run\n",
+                     APP_PROGRAM_NAME, static_cast<int>(sizeof warnings.frequency_governor),
+                     warnings.frequency_governor);
+    }
+    if (warnings.sanitized != 0) {
+        std::fprintf(stderr,
+                     "%s: this program was built with sanitizers, which slow its kernels down: "
+                     "the figures are not the machine's speed\n",
+                     APP_PROGRAM_NAME);
+    }
+    if (warnings.unoptimized != 0) {
+        std::fprintf(stderr,
+                     "%s: this program's library was built without optimisation: only a release "
+                     "build gives figures to compare\n",
+                     APP_PROGRAM_NAME);
+    }
+}
+
+void app_warn_about_measurement(const tb_context_t* context) {
+    tb_measurement_warnings_t warnings;
+    if (tb_get_measurement_warnings(context, &warnings) == TB_STATUS_OK) {
+        app_print_measurement_warnings(warnings);
+    }
+}
+
+void app_print_run_results(tb_result_t result) {
+    const tb_optimization_result_t& block = result.optimizations[TB_NON_OPTIMIZED];
+    print_score("OVERALL RESULT", block.score);
+    std::printf("\n\n");
+    for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+        const tb_run_result_t& run = block.runs[run_type];
+        if (run.valid == 0) {
+            continue;
+        }
+        print_score(TB_RUN_TYPE_NAMES[run_type], run.score);
+        if (run_type != TB_RUN_SINGLE_CORE) {
+            std::printf(" (MP ratio x%.1f)", run.ratio);
+        }
+        std::printf("\n");
+    }
+}

@@ -1,0 +1,171 @@
+#include "options.h"
+
+#include "console.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* G_HELP_TEXT =
+    "Brellwin Tamrel Benchmark\n"
+    "Usage:\n"
+    "\t -o <file>    ..... .txt and .html reports file name      [default "
+    "tamrel_benchmark_report]\n"
+    "\t -c <comment> ..... comment added to the report\n"
+    "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
+    "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
+    "\t -w           ..... enable workstation mode               [default off]\n";
+
+namespace {
+
+const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
+const double DEFAULT_EXECUTION_TIME = 0.5;
+// One hour per kernel: a Manual benchmark of 72 such measurements already takes three days.
+const double MAX_EXECUTION_TIME = 3600.0;
+
+enum { PARSE_ERROR = -1 };
+
+void set_defaults(app_args_t* args) {
+    args->core_count = 0;
+    args->execution_time = DEFAULT_EXECUTION_TIME;
+    args->execution_mode = TB_MODE_FULL;
+    args->comment = nullptr;
+    args->report_name = DEFAULT_REPORT_NAME;
+}
+
+bool is_help_request(const char* argument) {
+    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
+}
+
+// Records why parsing stopped, when the caller asked for a reason. The format is checked like
+// printf's at every call.
+__attribute__((format(printf, 3, 4))) int refuse(char* message, std::size_t size,
+                                                 const char* format, ...) {
+    if (message != nullptr && size > 0) {
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(message, size, format, arguments);
+        va_end(arguments);
+    }
+    return PARSE_ERROR;
+}
+
+// Base-10 count; text that is no number reads as 0 (automatic). False when it does not fit an int;
+// a negative count is read and left to the caller to refuse.
+bool read_core_count(const char* text, int* count) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+        return false;
+    }
+    *count = static_cast<int>(value);
+    return true;
+}
+
+// Seconds per kernel; text that is no number reads as 0. False for a time no benchmark can use.
+bool read_execution_time(const char* text, double* seconds) {
+    const double value = std::strtod(text, nullptr);
+    if (!std::isfinite(value) || value < 0.0) {
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
+// Stores the value of option -o, -c, -j or -t; -1 with the reason when the value is refused.
+int apply_option_value(app_args_t* args, char option, const char* value, char* message,
+                       std::size_t message_size) {
+    switch (option) {
+        case 'o':
+            args->report_name = value;
+            break;
+        case 'c':
+            args->comment = value;
+            break;
+        case 'j': {
+            int count = 0;
+            if (!read_core_count(value, &count)) {
+                return refuse(message, message_size, "invalid number of cores '%s'", value);
+            }
+            if (count < 0) {
+                return refuse(message, message_size,
+                              "invalid number of cores '%s' (not negative; 0 for automatic "
+                              "detection)",
+                              value);
+            }
+            args->core_count = count;
+            break;
+        }
+        case 't': {
+            args->execution_mode = TB_MODE_MANUAL;
+            double seconds = 0.0;
+            if (!read_execution_time(value, &seconds)) {
+                return refuse(message, message_size,
+                              "invalid execution time '%s' (seconds per kernel: a finite "
+                              "number, not negative)",
+                              value);
+            }
+            if (seconds > MAX_EXECUTION_TIME) {
+                return refuse(message, message_size,
+                              "the time per kernel must be at most %.0f seconds: '%s'",
+                              MAX_EXECUTION_TIME, value);
+            }
+            args->execution_time = seconds;
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
+                             std::size_t message_size) {
+    if (args == nullptr) {
+        return refuse(message, message_size, "%s", "no settings record");
+    }
+    set_defaults(args);
+    for (int index = 1; index < argc;) {
+        const char* argument = argv[index];
+        if (argument[0] != '-') {
+            return refuse(message, message_size, "unexpected argument '%s'", argument);
+        }
+        if (is_help_request(argument)) {
+            std::printf("%s", G_HELP_TEXT);
+            std::exit(app_console_was_written() ? 0 : EXIT_FAILURE);
+        }
+        const char option = argument[1];
+        if (std::strchr("otcwj", option) == nullptr || option == '\0' || argument[2] != '\0') {
+            return refuse(message, message_size, "unknown option '%s'", argument);
+        }
+        if (option == 'w') {
+            args->execution_mode = TB_MODE_WORKSTATION;
+            index += 1;
+            continue;
+        }
+        if (index + 1 >= argc) {
+            // A comment without text leaves the report without a comment.
+            if (option == 'c') {
+                return 0;
+            }
+            return refuse(message, message_size, "option '%s' needs a value", argument);
+        }
+        if (apply_option_value(args, option, argv[index + 1], message, message_size) != 0) {
+            return -1;
+        }
+        index += 2;
+    }
+    return 0;
+}
+
+int app_parse_args(app_args_t* args, int argc, char** argv) {
+    return app_parse_args_explained(args, argc, argv, nullptr, 0);
+}
+
+int app_thread_count_setting(const app_args_t& args, const tb_system_info_t& info) {
+    return args.core_count == 0 ? info.logical_cores : args.core_count;
+}

@@ -1,0 +1,138 @@
+#include "reports.h"
+
+#include "console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The JSON record keeps the settings beside the results; the other reports show only the record.
+int write_html(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+               const char* path) {
+    return tb_result_print_html(result, path);
+}
+
+int write_text(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+               const char* path) {
+    return tb_result_print_text(result, path);
+}
+
+int write_json(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+               const char* path) {
+    return tb_result_print_json(result, &settings, path);
+}
+
+// The reports of a benchmark, written in this order under the base name with their suffixes.
+struct report_kind_t {
+    const char* suffix;
+    int (*write)(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+                 const char* path);
+};
+
+const report_kind_t REPORT_KINDS[] = {
+    {".html", write_html},
+    {".txt", write_text},
+    {".json", write_json},
+};
+
+std::string report_path(const char* base_name, const report_kind_t& kind) {
+    return std::string(base_name) + kind.suffix;
+}
+
+void print_report_refusal(const std::string& path, const char* reason) {
+    std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", APP_PROGRAM_NAME, path.c_str(),
+                 reason);
+}
+
+void print_report_error(const std::string& path, int error) {
+    print_report_refusal(path, std::strerror(error));
+}
+
+// A writer's file error carries its cause in errno; any other status is told by its text.
+const char* report_failure_reason(int status) {
+    return status == TB_STATUS_FILE_ERROR ? std::strerror(errno) : tb_status_text(status);
+}
+
+// Why an entry found at a report path must not be replaced by a report; null for a regular file.
+const char* refusal_for_entry(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISLNK(mode)) {
+        return "it is a symbolic link, not a regular file";
+    }
+    if (S_ISDIR(mode)) {
+        return "it is a folder, not a regular file";
+    }
+    if (S_ISFIFO(mode)) {
+        return "it is a FIFO, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "it is a device, not a regular file";
+    }
+    return "it is not a regular file";
+}
+
+// Whether a report can be written at path, checked before the benchmark: the entry there is
+// missing or a regular file, and a new file can be created next to it (tried and removed again).
+// Says why not on standard error. Only looks at the entry and never opens it: opening a FIFO
+// would wait for a reader forever.
+bool report_location_is_usable(const std::string& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) == 0) {
+        const char* refusal = refusal_for_entry(entry.st_mode);
+        if (refusal != nullptr) {
+            print_report_refusal(path, refusal);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        print_report_error(path, errno);
+        return false;
+    }
+    // A report is written as a new file next to its final name: try to create one.
+    std::string probe = path + ".XXXXXX";
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+        print_report_error(path, errno);
+        return false;
+    }
+    close(file);
+    unlink(probe.c_str());
+    return true;
+}
+
+} // namespace
+
+bool app_reports_can_be_written(const char* base_name) {
+    for (const report_kind_t& kind : REPORT_KINDS) {
+        if (!report_location_is_usable(report_path(base_name, kind))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+tb_benchmark_settings_t app_recorded_settings(const app_args_t& args, const tb_context_t* context) {
+    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
+    tb_get_system_info(context, &info);
+    return {args.execution_mode, app_thread_count_setting(args, info), args.execution_time};
+}
+
+bool app_write_reports(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+                       const char* base_name) {
+    bool written = true;
+    for (const report_kind_t& kind : REPORT_KINDS) {
+        const std::string path = report_path(base_name, kind);
+        const int status = kind.write(result, settings, path.c_str());
+        if (status != TB_STATUS_OK) {
+            print_report_refusal(path, report_failure_reason(status));
+            written = false;
+        }
+    }
+    return written;
+}
