@@ -74,7 +74,8 @@ void write_table(const tb_core_verification_t& pass) {
         "never by\n"
         "// hand: build/test/tests/verify_test with TB_UPDATE_GOLDEN=1 set writes this file anew "
         "(see the\n"
-        "// README's tests). A change here belongs with the engine change that explains it.\n"
+        "// golden files in CONTRIBUTING.md). A change here belongs with the engine change that "
+        "explains it.\n"
         "#include \"verify.h\"\n"
         "\n"
         "const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {\n",

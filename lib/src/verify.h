@@ -19,9 +19,10 @@ extern const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES;
 
 /* The largest relative difference allowed between an optimised checksum and the expected one.
  * Contraction into fused multiply-adds changes the last bits of the data, and kernel 12, which
- * subtracts neighbouring elements that agree in their first digits, magnifies that to a few times
- * 1e-8; every other kernel stays below 1e-11. The tolerance keeps a margin of 30 over kernel 12
- * and still catches any change of a checksum by 1e-5. */
+ * subtracts neighbouring elements that agree in their first digits, magnifies that far beyond
+ * every other kernel. The tolerance keeps a wide margin over kernel 12 and still catches a
+ * change of a checksum far smaller than a miscompilation makes; doc/verification.md gives the
+ * differences measured and the test that prints them. */
 extern const double BENCHMARK_OPTIMIZED_TOLERANCE;
 
 /* Compares a pass of a build with the expected values, section by section and kernel by kernel:

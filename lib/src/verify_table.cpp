@@ -4,7 +4,7 @@
 //
 // Written by the unoptimised build's pass, which rounds every operation on its own, never by
 // hand: build/test/tests/verify_test with TB_UPDATE_GOLDEN=1 set writes this file anew (see the
-// README's tests). A change here belongs with the engine change that explains it.
+// golden files in CONTRIBUTING.md). A change here belongs with the engine change that explains it.
 #include "verify.h"
 
 const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {
