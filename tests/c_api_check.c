@@ -18,6 +18,8 @@ int tb_c_header_check(void) {
                  tb_get_build_info(context, TB_OPTIMIZED, &build);
     tb_cleanup(context);
     status += tb_result_print_json(result, &settings, (const char*)0) - TB_STATUS_NULL_POINTER;
+    /* The status list makes the enumeration and the count in C as well. */
+    status += (TB_STATUS_COUNT != TB_STATUS_OUT_OF_MEMORY + 1) + (TB_MAX_EXECUTION_TIME < 1);
     return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -
            TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H') + (tb_status_text(status)[0] == '\0');
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,7 +84,7 @@ TEST(ContextTest, CoreCountLimitStoresTheCountAndFlagsExcess) {
         {8, 8, TB_STATUS_OK, 8},        //
         {8, 3, TB_STATUS_OK, 3},        //
         {8, 0, TB_STATUS_OK, 8},        // automatic restores the detected count
-        {8, -2, TB_STATUS_OK, -2},      // stored unchanged; signed comparison
+        {8, -2, TB_STATUS_REFUSED, 8},  // negative: refused, the setting kept
         {-1, 0, TB_STATUS_REFUSED, -1}, // detection failed
         {-1, 2, TB_STATUS_REFUSED, 2},
     };
@@ -94,12 +96,72 @@ TEST(ContextTest, CoreCountLimitStoresTheCountAndFlagsExcess) {
     }
 }
 
-TEST(ContextTest, SettersStoreWithoutTesting) {
+// The settings a setter may change, to see that a refused value changed none of them.
+struct settings_t {
+    int core_count;
+    double execution_time;
+    int execution_mode;
+    int optimization;
+    std::string comment;
+};
+
+settings_t settings_of(const tb_context_t* context) {
+    return {context->core_count, context->execution_time, context->execution_mode,
+            context->optimization, context->comment};
+}
+
+TEST(ContextTest, RefusedValuesLeaveEverySettingAsItWas) {
+    using setter_t = int (*)(tb_context_t*);
+    const struct {
+        const char* value;
+        setter_t set;
+    } cases[] = {
+        {"time +inf", [](tb_context_t* c) { return tb_set_execution_time(c, INFINITY); }},
+        {"time -inf", [](tb_context_t* c) { return tb_set_execution_time(c, -INFINITY); }},
+        {"time NaN", [](tb_context_t* c) { return tb_set_execution_time(c, NAN); }},
+        {"time -1", [](tb_context_t* c) { return tb_set_execution_time(c, -1.0); }},
+        {"time -0.000001", [](tb_context_t* c) { return tb_set_execution_time(c, -1e-6); }},
+        {"time above the bound",
+         [](tb_context_t* c) { return tb_set_execution_time(c, TB_MAX_EXECUTION_TIME + 0.001); }},
+        {"time 1e300", [](tb_context_t* c) { return tb_set_execution_time(c, 1e300); }},
+        {"threads -1", [](tb_context_t* c) { return tb_set_core_count_limit(c, -1); }},
+        {"threads -5", [](tb_context_t* c) { return tb_set_core_count_limit(c, -5); }},
+        {"threads INT_MIN", [](tb_context_t* c) { return tb_set_core_count_limit(c, INT_MIN); }},
+        {"build 2", [](tb_context_t* c) { return tb_set_optimization(c, 2); }},
+        {"build -1", [](tb_context_t* c) { return tb_set_optimization(c, -1); }},
+        {"null comment", [](tb_context_t* c) { return tb_set_comment(c, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        Context context = make_context("cpu", 8);
+        ASSERT_EQ(tb_set_execution_time(context.get(), 2.0), TB_STATUS_OK);
+        ASSERT_EQ(tb_set_core_count_limit(context.get(), 3), TB_STATUS_OK);
+        ASSERT_EQ(tb_set_execution_mode(context.get(), TB_MODE_WORKSTATION), TB_STATUS_OK);
+        ASSERT_EQ(tb_set_optimization(context.get(), TB_OPTIMIZED), TB_STATUS_OK);
+        ASSERT_EQ(tb_set_comment(context.get(), "kept"), TB_STATUS_OK);
+        const settings_t before = settings_of(context.get());
+        EXPECT_EQ(c.set(context.get()), TB_STATUS_REFUSED) << c.value;
+        const settings_t after = settings_of(context.get());
+        EXPECT_EQ(after.core_count, before.core_count) << c.value;
+        EXPECT_EQ(after.execution_time, before.execution_time) << c.value;
+        EXPECT_EQ(after.execution_mode, before.execution_mode) << c.value;
+        EXPECT_EQ(after.optimization, before.optimization) << c.value;
+        EXPECT_EQ(after.comment, before.comment) << c.value;
+    }
+}
+
+TEST(ContextTest, TimesFromZeroToTheBoundAreStored) {
+    for (const double seconds : {0.0, 0.001, 0.5, TB_MAX_EXECUTION_TIME}) {
+        Context context = make_context();
+        EXPECT_EQ(tb_set_execution_time(context.get(), seconds), TB_STATUS_OK) << seconds;
+        EXPECT_EQ(context->execution_time, seconds);
+    }
+}
+
+TEST(ContextTest, ModeAndCallbackAreStoredWithoutTesting) {
     Context context = make_context();
     int data = 0;
     auto callback = [](void*, int, const char*) { return 0; };
-    EXPECT_EQ(tb_set_execution_time(context.get(), -3.5), TB_STATUS_OK);
-    EXPECT_EQ(context->execution_time, -3.5);
+    // Any mode but Manual and Workstation plans like Full.
     EXPECT_EQ(tb_set_execution_mode(context.get(), 7), TB_STATUS_OK);
     EXPECT_EQ(context->execution_mode, 7);
     EXPECT_EQ(tb_set_progress_callback(context.get(), &data, callback), TB_STATUS_OK);
@@ -107,16 +169,6 @@ TEST(ContextTest, SettersStoreWithoutTesting) {
     EXPECT_NE(context->progress_callback, nullptr);
     EXPECT_EQ(tb_set_progress_callback(context.get(), nullptr, nullptr), TB_STATUS_OK);
     EXPECT_EQ(context->progress_callback, nullptr);
-}
-
-TEST(ContextTest, OptimizationOutsideTheTwoBuildsIsRefused) {
-    Context context = make_context();
-    EXPECT_EQ(tb_set_optimization(context.get(), TB_OPTIMIZED), TB_STATUS_OK);
-    EXPECT_EQ(context->optimization, TB_OPTIMIZED);
-    for (int value : {2, -1, 100}) {
-        EXPECT_EQ(tb_set_optimization(context.get(), value), TB_STATUS_REFUSED) << value;
-        EXPECT_EQ(context->optimization, TB_OPTIMIZED);
-    }
 }
 
 TEST(ContextTest, CommentIsCopiedAndNullLeavesItInPlace) {

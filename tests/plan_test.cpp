@@ -30,7 +30,7 @@ void PrintTo(const plan_case_t& plan_case, std::ostream* out) {
 
 const plan_case_t PLAN_CASES[] = {
     {"FullOneThread", TB_MODE_FULL, 1, NO, {{SC, NO, 1, 0.5}, {SC, OPT, 1, 0.5}}},
-    {"FullNegativeCountPlansAsOne", TB_MODE_FULL, -3, NO, {{SC, NO, 1, 0.5}, {SC, OPT, 1, 0.5}}},
+    {"FullFailedDetectionPlansAsOne", TB_MODE_FULL, -1, NO, {{SC, NO, 1, 0.5}, {SC, OPT, 1, 0.5}}},
     {"FullFourThreads",
      TB_MODE_FULL,
      4,
@@ -102,6 +102,8 @@ class PlanTest : public RunTest, public testing::WithParamInterface<plan_case_t>
 TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
     const plan_case_t& expected = GetParam();
     configure(expected.mode, expected.threads, 0.5);
+    // The setter refuses a negative count; a failed detection (-1) leaves one as the setting.
+    context->core_count = expected.threads;
     tb_set_optimization(context, expected.optimization);
     const int appended = benchmark_plan_runs(context);
     ASSERT_EQ(appended, static_cast<int>(expected.tasks.size()));
@@ -121,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(Plans, PlanTest, testing::ValuesIn(PLAN_CASES),
                          [](const testing::TestParamInfo<plan_case_t>& case_info) {
                              return std::string(case_info.param.name);
                          });
+
+// A setting below 1 (a failed detection leaves -1) gives a Manual, Multi core or Workstation run
+// no thread; a Full plan then has only its Single core runs.
+TEST_F(RunTest, PlanNeedsAThreadForEveryRun) {
+    const struct {
+        int mode;
+        int threads;
+        bool plannable;
+    } cases[] = {
+        {TB_MODE_FULL, -1, true},
+        {TB_MODE_FULL, 0, true},
+        {7, -1, true},
+        {TB_MODE_FULL, 2, true},
+        {TB_MODE_MANUAL, 1, true},
+        {TB_MODE_MANUAL, 0, false},
+        {TB_MODE_MANUAL, -1, false},
+        {TB_MODE_WORKSTATION, 1, true},
+        {TB_MODE_WORKSTATION, 0, false},
+        {TB_MODE_WORKSTATION, -1, false},
+    };
+    for (const auto& c : cases) {
+        tb_set_execution_mode(context, c.mode);
+        context->core_count = c.threads;
+        EXPECT_EQ(benchmark_settings_make_a_plan(context), c.plannable)
+            << "mode " << c.mode << ", " << c.threads << " threads";
+    }
+}
 
 TEST(MaxThreadCountTest, TwoMebibytesPerThreadUpToTheCeiling) {
     const long long mib = 1024LL * 1024;

@@ -128,13 +128,22 @@ TEST_F(RunTest, ManualBenchmarkFillsOnlyItsSlotAndHasNoOptimizedRatio) {
     EXPECT_EQ(result.core_count, 3);
 }
 
-TEST_F(RunTest, ManualRunWithoutThreadsIsAValidZeroSlot) {
-    configure(TB_MODE_MANUAL, -2, 0.5);
-    ASSERT_EQ(run(), TB_STATUS_OK);
-    EXPECT_EQ(g_stub_run_count, 0);
-    EXPECT_EQ(slot(NO, TB_RUN_MANUAL).valid, 1);
-    EXPECT_DOUBLE_EQ(slot(NO, TB_RUN_MANUAL).score, 0.0);
-    EXPECT_EQ(result.core_count, -2);
+// A run without threads would report zeros with success.
+TEST_F(RunTest, SettingsWithoutAPlanRunNothing) {
+    tb_cleanup(context);
+    context = benchmark_create_context(test_support::heap_text("Test CPU"), -1);
+    ASSERT_NE(context, nullptr);
+    for (const int mode : {TB_MODE_MANUAL, TB_MODE_WORKSTATION}) {
+        configure(mode, 0, 0.5);
+        ASSERT_EQ(context->core_count, -1) << "the failed detection is the setting";
+        std::memset(&result, 0xA5, sizeof result);
+        EXPECT_EQ(run(), TB_STATUS_REFUSED) << TB_EXECUTION_MODE_NAMES[mode];
+        EXPECT_EQ(g_stub_run_count, 0);
+        EXPECT_EQ(g_stub_verification_count, 0);
+        EXPECT_EQ(context->task_count, 0);
+        EXPECT_EQ(result.optimizations[NO].runs[TB_RUN_MANUAL].valid, 0);
+        EXPECT_STREQ(result.date, "");
+    }
 }
 
 TEST_F(RunTest, CountAboveTheDetectedOneRunsAsPlanned) {

@@ -24,8 +24,6 @@ namespace {
 
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
 const double DEFAULT_EXECUTION_TIME = 0.5;
-// One hour per kernel: a Manual benchmark of 72 such measurements already takes three days.
-const double MAX_EXECUTION_TIME = 3600.0;
 
 enum { PARSE_ERROR = -1 };
 
@@ -109,10 +107,10 @@ int apply_option_value(app_args_t* args, char option, const char* value, char* m
                               "number, not negative)",
                               value);
             }
-            if (seconds > MAX_EXECUTION_TIME) {
+            if (seconds > TB_MAX_EXECUTION_TIME) {
                 return refuse(message, message_size,
                               "the time per kernel must be at most %.0f seconds: '%s'",
-                              MAX_EXECUTION_TIME, value);
+                              TB_MAX_EXECUTION_TIME, value);
             }
             args->execution_time = seconds;
             break;

@@ -53,9 +53,11 @@ void print_report_error(const std::string& path, int error) {
     print_report_refusal(path, std::strerror(error));
 }
 
-// A writer's file error carries its cause in errno; any other status is told by its text.
+// A writer's file error or shortage of memory carries its cause in errno; any other status is
+// told by its text.
 const char* report_failure_reason(int status) {
-    return status == TB_STATUS_FILE_ERROR ? std::strerror(errno) : tb_status_text(status);
+    const bool errno_tells = status == TB_STATUS_FILE_ERROR || status == TB_STATUS_OUT_OF_MEMORY;
+    return errno_tells ? std::strerror(errno) : tb_status_text(status);
 }
 
 // Why an entry found at a report path must not be replaced by a report; null for a regular file.

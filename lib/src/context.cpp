@@ -13,6 +13,8 @@
 #include "test_hooks.h"
 #endif
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,8 @@ const char* skip_leading_blanks(const char* text) {
 int replace_text(char** owned, const char* text) {
     char* copy = strdup(text);
     if (copy == nullptr) {
-        return TB_STATUS_REFUSED;
+        errno = ENOMEM;
+        return TB_STATUS_OUT_OF_MEMORY;
     }
     std::free(*owned);
     *owned = copy;
@@ -101,7 +104,17 @@ int tb_cleanup(tb_context_t* context) {
     return TB_STATUS_OK;
 }
 
+bool benchmark_execution_time_is_valid(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0.0 && seconds <= TB_MAX_EXECUTION_TIME;
+}
+
 int tb_set_core_count_limit(tb_context_t* context, int count) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    if (count < 0) {
+        return TB_STATUS_REFUSED;
+    }
     if (count == 0) {
         context->core_count = context->logical_cores;
         return context->logical_cores < 0 ? TB_STATUS_REFUSED : TB_STATUS_OK;
@@ -111,22 +124,38 @@ int tb_set_core_count_limit(tb_context_t* context, int count) {
 }
 
 int tb_set_progress_callback(tb_context_t* context, void* data, tb_progress_callback_t callback) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
     context->callback_data = data;
     context->progress_callback = callback;
     return TB_STATUS_OK;
 }
 
 int tb_set_execution_time(tb_context_t* context, double seconds) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    // An endless or negative time would make a run that never ends or measures nothing.
+    if (!benchmark_execution_time_is_valid(seconds)) {
+        return TB_STATUS_REFUSED;
+    }
     context->execution_time = seconds;
     return TB_STATUS_OK;
 }
 
 int tb_set_execution_mode(tb_context_t* context, int mode) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
     context->execution_mode = mode;
     return TB_STATUS_OK;
 }
 
 int tb_set_optimization(tb_context_t* context, int optimization) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
     // Only a value that names a build may reach the result record's index.
     if (optimization != TB_NON_OPTIMIZED && optimization != TB_OPTIMIZED) {
         return TB_STATUS_REFUSED;
@@ -136,6 +165,9 @@ int tb_set_optimization(tb_context_t* context, int optimization) {
 }
 
 int tb_set_comment(tb_context_t* context, const char* comment) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
     if (comment == nullptr) {
         return TB_STATUS_REFUSED;
     }

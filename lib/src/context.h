@@ -60,6 +60,10 @@ struct tb_context_t {
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */
 tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
 
+/* Whether a time per kernel is one tb_set_execution_time accepts: finite, not negative and at
+ * most TB_MAX_EXECUTION_TIME. */
+bool benchmark_execution_time_is_valid(double seconds);
+
 /* Replaces the context's date with the current local time. */
 int benchmark_fill_timestamp(tb_context_t* context);
 /* Replaces the context's date with the given broken-down time. */

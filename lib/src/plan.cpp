@@ -88,7 +88,22 @@ void append_build_runs(tb_context_t* context, const plan_t& plan, int optimizati
     }
 }
 
+// Whether a run of the plan takes its thread count from the setting.
+bool uses_thread_count_setting(const plan_t& plan) {
+    for (int i = 0; i < plan.run_count; ++i) {
+        if (RUN_TYPE_THREADS[plan.run_types[i]] == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+bool benchmark_settings_make_a_plan(const tb_context_t* context) {
+    const plan_t& plan = select_plan(context->execution_mode, context->core_count);
+    return context->core_count >= 1 || !uses_thread_count_setting(plan);
+}
 
 int benchmark_plan_runs(tb_context_t* context) {
     const int before = context->task_count;

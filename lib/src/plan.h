@@ -5,6 +5,10 @@
 
 #include "context.h"
 
+/* Whether the settings plan runs that all have threads to run: a setting below 1 leaves a Manual,
+ * Multi core or Workstation run without any (a Full plan then runs only Single core). */
+bool benchmark_settings_make_a_plan(const tb_context_t* context);
+
 /* Appends the plan of the context's settings to its queue; returns the number of tasks. */
 int benchmark_plan_runs(tb_context_t* context);
 

@@ -192,6 +192,10 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     std::memset(result, 0, sizeof *result);
     record_failure(context, 0, 0, 0);
     std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
+    // A run without threads would report zeros as if they were measured.
+    if (!benchmark_settings_make_a_plan(context)) {
+        return TB_STATUS_REFUSED;
+    }
     benchmark_plan_runs(context);
     if (!plan_fits_machine(context)) {
         empty_queue(context);

@@ -1,19 +1,27 @@
-// The texts of the library's statuses, one per TB_STATUS_... value.
+// The texts of the library's statuses, one per TB_STATUS_... value, from the public list.
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 namespace {
 
-// Indexed by the status; each says what the status says in its header comment.
-const char* const STATUS_TEXTS[TB_STATUS_COUNT] = {
-    "success",
-    "a required pointer was null",
-    "an argument was refused or exceeds what was detected",
-    "a report file could not be opened, written or closed",
-    "an engine thread, its argument block or the run's arrays could not be had",
-    "a planned run needs more engine threads than this machine can run",
-    "an engine build computed a wrong result in its verification",
-    "an engine thread or a verification pass could not get its memory",
-};
+#define TB_STATUS_VALUE(name, value, text) value,
+constexpr int STATUS_VALUES[] = {TB_STATUS_LIST(TB_STATUS_VALUE)};
+#undef TB_STATUS_VALUE
+
+// The texts are indexed by the status, so the list's values must be 0, 1, 2 ... in its order.
+constexpr bool values_follow_the_list_order() {
+    int expected = 0;
+    for (const int value : STATUS_VALUES) {
+        if (value != expected++) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(values_follow_the_list_order(), "TB_STATUS_LIST values must run 0, 1, 2 ...");
+
+#define TB_STATUS_TEXT(name, value, text) text,
+const char* const STATUS_TEXTS[TB_STATUS_COUNT] = {TB_STATUS_LIST(TB_STATUS_TEXT)};
+#undef TB_STATUS_TEXT
 
 const char UNKNOWN_STATUS_TEXT[] = "unknown status";
 

@@ -8,6 +8,8 @@
 #include "report_file.h"
 #include "tables.h"
 
+#include <cerrno>
+
 namespace {
 
 constexpr char HTML_NAMESPACE[] = "http://www.w3.org/1999/xhtml";
@@ -395,7 +397,7 @@ extern "C" int tb_result_print_html(tb_result_t result, const char* path) {
     HtmlWriter w;
     w.depth = 0;
     if (!report_open(&w.out, path, "w")) {
-        return TB_STATUS_FILE_ERROR;
+        return report_failure_status(errno);
     }
     write_page(&w, result);
     return report_close(&w.out);

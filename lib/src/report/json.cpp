@@ -234,11 +234,11 @@ extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_setti
     std::string text;
     if (!json_record_text(result, *settings, &text)) {
         errno = ENOMEM;
-        return TB_STATUS_FILE_ERROR;
+        return TB_STATUS_OUT_OF_MEMORY;
     }
     ReportFile out;
     if (!report_open(&out, path, "w")) {
-        return TB_STATUS_FILE_ERROR;
+        return report_failure_status(errno);
     }
     report_printf(&out, "%s", text.c_str());
     return report_close(&out);

@@ -149,6 +149,10 @@ int report_printf(ReportFile* out, const char* format, ...) {
     return written;
 }
 
+int report_failure_status(int error) {
+    return error == ENOMEM ? TB_STATUS_OUT_OF_MEMORY : TB_STATUS_FILE_ERROR;
+}
+
 int report_close(ReportFile* out) {
     errno = 0;
     if (std::fflush(out->file) != 0 || std::ferror(out->file) != 0) {
@@ -172,7 +176,7 @@ int report_close(ReportFile* out) {
     if (out->first_errno != 0) {
         discard_temporary(out);
         errno = out->first_errno;
-        return TB_STATUS_FILE_ERROR;
+        return report_failure_status(errno);
     }
     std::free(out->temporary_path);
     out->temporary_path = nullptr;

@@ -25,8 +25,12 @@ bool report_open(ReportFile* out, const char* path, const char* mode);
 // Takes the result of a formatted write on out->file and remembers errno if it failed.
 void report_check(ReportFile* out, int written);
 int report_printf(ReportFile* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The status of a report that failed with this errno: TB_STATUS_OUT_OF_MEMORY for ENOMEM, else
+// TB_STATUS_FILE_ERROR.
+int report_failure_status(int error);
+
 // Flushes, syncs and closes the temporary file and renames it over the final name:
-// TB_STATUS_OK, or TB_STATUS_FILE_ERROR with errno of the first failure when any write, the
+// TB_STATUS_OK, or report_failure_status of the errno of the first failure when any write, the
 // flush, the sync, the close or the rename failed; then the temporary file is removed and the
 // previous report at the final name is left as it was.
 int report_close(ReportFile* out);

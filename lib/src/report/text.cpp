@@ -6,6 +6,8 @@
 #include "report_file.h"
 #include "tables.h"
 
+#include <cerrno>
+
 namespace {
 
 constexpr char LINE_END[] = "\r\n";
@@ -138,7 +140,7 @@ extern "C" int tb_result_print_text(tb_result_t result, const char* path) {
     }
     ReportFile out;
     if (!report_open(&out, path, "wb")) {
-        return TB_STATUS_FILE_ERROR;
+        return report_failure_status(errno);
     }
     write_head(&out, result);
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {

@@ -11,34 +11,52 @@
 extern "C" {
 #endif
 
-enum {
-    TB_STATUS_OK = 0,
-    /* A required pointer was null. */
-    TB_STATUS_NULL_POINTER = 1,
-    /* An argument was refused or exceeds what was detected. */
-    TB_STATUS_REFUSED = 2,
-    /* A report file could not be opened, written or closed; errno tells why. */
-    TB_STATUS_FILE_ERROR = 3,
-    /* An engine thread, its argument block or the run's arrays could not be had: the benchmark
-     * stopped after joining the threads it had started; tb_get_run_failure tells which. */
-    TB_STATUS_THREAD_START_FAILED = 4,
-    /* A planned run needs more engine threads than tb_get_max_thread_count allows: nothing
-     * was run. */
-    TB_STATUS_TOO_MANY_THREADS = 5,
-    /* An engine build computed a checksum or a count of operations other than the one it must
-     * give, so its speed would mean nothing: nothing was run; tb_get_verification_failure tells
-     * which build, where and what. */
-    TB_STATUS_VERIFICATION_FAILED = 6,
-    /* An engine thread or a verification pass could not get the memory of its records: the
-     * benchmark stopped (after joining the run's threads); tb_get_run_failure tells which. */
-    TB_STATUS_ENGINE_OUT_OF_MEMORY = 7
-};
+/* Every status of the library, as X(name, value, text): the value is what an operation returns,
+ * the text a short lower-case sentence for messages (tb_status_text). Values never change, since
+ * callers keep them, so a new status goes at the end. The enumeration, TB_STATUS_COUNT and the
+ * texts are all made from this list. */
+#define TB_STATUS_LIST(X)                                                                          \
+    X(TB_STATUS_OK, 0, "success")                                                                  \
+    /* A required pointer (the context or where an answer goes) was null: nothing changed. */      \
+    X(TB_STATUS_NULL_POINTER, 1, "a required pointer was null")                                    \
+    /* An argument was refused (a setting then keeps its value), a count exceeds what was          \
+     * detected, or the settings make no plan that can run. */                                     \
+    X(TB_STATUS_REFUSED, 2, "an argument was refused or exceeds what was detected")                \
+    /* A report file could not be opened, written or closed; errno tells why. */                   \
+    X(TB_STATUS_FILE_ERROR, 3, "a report file could not be opened, written or closed")             \
+    /* An engine thread, its argument block or the run's arrays could not be had: the benchmark    \
+     * stopped after joining the threads it had started; tb_get_run_failure tells which. */        \
+    X(TB_STATUS_THREAD_START_FAILED, 4,                                                            \
+      "an engine thread, its argument block or the run's arrays could not be had")                 \
+    /* A planned run needs more engine threads than tb_get_max_thread_count allows: nothing was    \
+     * run. */                                                                                     \
+    X(TB_STATUS_TOO_MANY_THREADS, 5,                                                               \
+      "a planned run needs more engine threads than this machine can run")                         \
+    /* An engine build computed a checksum or a count of operations other than the one it must     \
+     * give, so its speed would mean nothing: nothing was run; tb_get_verification_failure tells   \
+     * which build, where and what. */                                                             \
+    X(TB_STATUS_VERIFICATION_FAILED, 6,                                                            \
+      "an engine build computed a wrong result in its verification")                               \
+    /* An engine thread or a verification pass could not get the memory of its records: the        \
+     * benchmark stopped (after joining the run's threads); tb_get_run_failure tells which. */     \
+    X(TB_STATUS_ENGINE_OUT_OF_MEMORY, 7,                                                           \
+      "an engine thread or a verification pass could not get its memory")                          \
+    /* The library could not get the memory an operation needed (a copy of a text, a report        \
+     * being made): nothing changed; errno is ENOMEM. */                                           \
+    X(TB_STATUS_OUT_OF_MEMORY, 8, "the library could not get the memory it needed")
 
-/* One past the last status. */
-enum { TB_STATUS_COUNT = 8 };
+#define TB_STATUS_ENUMERATOR(name, value, text) name = (value),
+enum { TB_STATUS_LIST(TB_STATUS_ENUMERATOR) };
+#undef TB_STATUS_ENUMERATOR
 
-/* A short lower-case sentence saying what a status means, for messages; "unknown status" for
- * a value that is no TB_STATUS_... The text is static. */
+/* One past the last status: one for each entry of the list, whose values run from 0 without a
+ * gap. Each entry adds a term to a sum, which parentheses would break. */
+#define TB_STATUS_ONE_MORE(name, value, text) +1 /* NOLINT(bugprone-macro-parentheses) */
+enum { TB_STATUS_COUNT = 0 TB_STATUS_LIST(TB_STATUS_ONE_MORE) };
+#undef TB_STATUS_ONE_MORE
+
+/* The text of a status in TB_STATUS_LIST, for messages; "unknown status" for a value that is no
+ * TB_STATUS_... The text is static. */
 TB_API const char* tb_status_text(int status);
 
 /* The library's handle; callers hold only a pointer to it. */
@@ -51,20 +69,32 @@ typedef int (*tb_progress_callback_t)(void* data, int percent, const char* messa
 /* A new context with the defaults, the processor name and the logical processor count; null
  * when memory cannot be had. */
 TB_API tb_context_t* tb_init(void);
-/* 1 for null; else releases the context and its texts and returns 0. */
+/* TB_STATUS_NULL_POINTER for null; else releases the context and its texts: TB_STATUS_OK. */
 TB_API int tb_cleanup(tb_context_t* context);
 
-/* 0 means automatic (the detected count). Returns 2 when the count exceeds the detected one,
- * but stores it all the same. */
+/* Every setter answers a null context with TB_STATUS_NULL_POINTER and changes nothing then;
+ * a refused value (TB_STATUS_REFUSED unless said otherwise) leaves the setting as it was. */
+
+/* The thread count setting; 0 means automatic (the detected count). TB_STATUS_REFUSED for a
+ * negative count (nothing stored); TB_STATUS_REFUSED also when the count exceeds the detected
+ * one, but then it is stored all the same. */
 TB_API int tb_set_core_count_limit(tb_context_t* context, int count);
+/* Stores both; either may be null. */
 TB_API int tb_set_progress_callback(tb_context_t* context, void* data,
                                     tb_progress_callback_t callback);
+/* The longest time per kernel that tb_set_execution_time accepts, in seconds: one hour, so a
+ * Manual benchmark of 72 such measurements already takes three days. */
+#define TB_MAX_EXECUTION_TIME 3600.0
+/* Seconds per kernel: refused unless finite, not negative and at most TB_MAX_EXECUTION_TIME. */
 TB_API int tb_set_execution_time(tb_context_t* context, double seconds);
+/* A tb_execution_mode_t; any other value is stored and plans like Full. */
 TB_API int tb_set_execution_mode(tb_context_t* context, int mode);
-/* Selects the build of a Manual run; 2 for a value that names no build (nothing stored). */
+/* Selects the build of a Manual run; refused for a value that names no build. */
 TB_API int tb_set_optimization(tb_context_t* context, int optimization);
-/* 2 for null (comment unchanged); else the context keeps a copy of the text. */
+/* The context keeps a copy of the text. TB_STATUS_REFUSED for a null text and
+ * TB_STATUS_OUT_OF_MEMORY when the copy cannot be had; the comment is unchanged then. */
 TB_API int tb_set_comment(tb_context_t* context, const char* comment);
+/* TB_STATUS_NULL_POINTER when a pointer is null (nothing written); else TB_STATUS_OK. */
 TB_API int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
 
 /* What one engine build was compiled as and runs as. */
@@ -119,14 +149,19 @@ typedef struct tb_verification_failure_t {
  * every kernel once and must give the expected checksums and counted operations: the unoptimised
  * build exactly, the optimised one within a small relative tolerance for its checksums), runs
  * them one after another and fills the record: every run's statistics, the build scores, the
- * ratios and the system head; then sends 100 and "Done!" to the progress callback. 1 when a
- * pointer is null (nothing written), 4, 5, 6 or 7 when the benchmark stopped early (see above;
- * after 5 and 6 nothing was run), else 0. */
+ * ratios and the system head; then sends 100 and "Done!" to the progress callback.
+ * TB_STATUS_NULL_POINTER when a pointer is null (nothing written); TB_STATUS_REFUSED, with
+ * nothing run, when the settings make no plan that can run (a Manual or Workstation run needs a
+ * thread count setting of at least 1); TB_STATUS_THREAD_START_FAILED,
+ * TB_STATUS_TOO_MANY_THREADS, TB_STATUS_VERIFICATION_FAILED or TB_STATUS_ENGINE_OUT_OF_MEMORY
+ * when the benchmark stopped early (see above; after the two in the middle nothing was run);
+ * else TB_STATUS_OK. */
 TB_API int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
-/* 1 when a pointer is null; else 0 with the failure of the last benchmark copied out. */
+/* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the failure of the last
+ * benchmark copied out. */
 TB_API int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure);
-/* 1 when a pointer is null; else 0 with the verification failure of the last benchmark copied
- * out. */
+/* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the verification
+ * failure of the last benchmark copied out. */
 TB_API int tb_get_verification_failure(const tb_context_t* context,
                                        tb_verification_failure_t* failure);
 /* The most engine threads one run may use on this machine; 0 for a null context. */
@@ -145,15 +180,18 @@ typedef struct tb_measurement_warnings_t {
     int unoptimized;
 } tb_measurement_warnings_t;
 
-/* 1 when a pointer is null; else 0 with the warnings filled. */
+/* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the warnings filled. */
 TB_API int tb_get_measurement_warnings(const tb_context_t* context,
                                        tb_measurement_warnings_t* warnings);
 
 /* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
- * the previous report only once it is whole and synced. 0 on success; 3 when the file cannot be
- * created, written, synced or renamed, with errno telling why, and the previous report left as
- * it was; 3 also when path names something other than a regular file (errno EISDIR for a
- * folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced. */
+ * the previous report only once it is whole and synced. The record's date and comment are read
+ * no further than their arrays, with or without a terminating zero. TB_STATUS_OK on success;
+ * TB_STATUS_NULL_POINTER for a null path; TB_STATUS_FILE_ERROR when the file cannot be created,
+ * written, synced or renamed, with errno telling why, and the previous report left as it was;
+ * TB_STATUS_FILE_ERROR also when path names something other than a regular file (errno EISDIR
+ * for a folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced;
+ * TB_STATUS_OUT_OF_MEMORY (errno ENOMEM) when the new file's name cannot be had. */
 TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 TB_API int tb_result_print_html(tb_result_t result, const char* path);
@@ -173,9 +211,10 @@ typedef struct tb_benchmark_settings_t {
 } tb_benchmark_settings_t;
 
 /* Writes the JSON record of the results and the settings (format TB_JSON_FORMAT_VERSION, LF line
- * ends) to path. The record is made whole in memory before the file is opened. 1 when a pointer
- * is null; 3 when memory for the record cannot be had (errno ENOMEM, no file touched) or the file
- * cannot be opened, written or closed (errno tells why); else 0. */
+ * ends) to path. The record is made whole in memory before the file is opened.
+ * TB_STATUS_NULL_POINTER when a pointer is null; TB_STATUS_OUT_OF_MEMORY when memory for the
+ * record cannot be had (errno ENOMEM, no file touched); otherwise statuses as
+ * tb_result_print_text. */
 TB_API int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
                                 const char* path);
 
