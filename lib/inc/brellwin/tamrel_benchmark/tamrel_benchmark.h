@@ -111,7 +111,7 @@ typedef struct tb_build_info_t {
 } tb_build_info_t;
 
 /* TB_STATUS_NULL_POINTER for a null pointer, TB_STATUS_REFUSED for a build that is no
- * TB_NON_OPTIMIZED/TB_OPTIMIZED, else 0 with info filled. */
+ * TB_NON_OPTIMIZED/TB_OPTIMIZED, else TB_STATUS_OK with info filled. */
 TB_API int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* info);
 
 /* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
