@@ -517,14 +517,19 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
               "tamrel_benchmark: cannot write to standard output: No space left on device\n");
 }
 
-// The comment reaches the reports as valid text without control characters: the newline and
-// the escape become blanks, the tab stays, and the cut at 127 bytes does not split the euro sign
-// that straddles it.
+// The comment reaches the reports as valid text without control characters: the newline, the
+// escape and the C1 control (encoded, and as the lone byte an 8-bit terminal reads as CSI)
+// become blanks, a byte that is no UTF-8 becomes U+FFFD, the tab stays, and the cut at 127 bytes
+// does not split the euro sign that straddles it. All three reports show the same text.
 TEST(CliTest, CommentReachesTheReportsCutAtACharacterAndWithoutControlCharacters) {
     const std::string euro = "\xE2\x82\xAC";
-    const std::string comment = "line one\nline two\x1B[31m\tred" + std::string(100, 'x') + euro;
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string comment =
+        "line one\nline two\x1B[31m\tred\xFF\xC2\x9B\x9B" + std::string(96, 'x') + euro;
     ASSERT_EQ(comment.size(), 129u);
-    const std::string shown = "line one line two [31m\tred" + std::string(100, 'x');
+    const std::string shown =
+        "line one line two [31m\tred" + replacement + "  " + std::string(96, 'x');
+    ASSERT_EQ(shown.size(), 127u);
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1", "-c", comment}, BENCHMARK_SECONDS);
     EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -534,6 +539,7 @@ TEST(CliTest, CommentReachesTheReportsCutAtACharacterAndWithoutControlCharacters
     EXPECT_NE(text.find("\r\nComment            - " + shown + "\r\n\r\n"), std::string::npos)
         << text.substr(0, 400);
     EXPECT_EQ(text.find('\x1B'), std::string::npos);
+    EXPECT_EQ(text.find('\x9B'), std::string::npos);
     EXPECT_EQ(count_of(text, "\n"), count_of(text, "\r\n")) << "every line ends with CR LF";
     const std::string& html = run.contents.at("run.html");
     EXPECT_NE(html.find(shown), std::string::npos);

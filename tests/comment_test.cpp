@@ -1,4 +1,5 @@
-// The comment as the reports show it: the UTF-8 cut and the control characters.
+// The comment as the reports show it: the UTF-8 cut, bytes that are no UTF-8, and the control
+// characters.
 #include "report/comment.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,16 @@ struct comment_case_t {
 const std::string E_ACUTE = "\xC3\xA9";
 const std::string EURO = "\xE2\x82\xAC";
 const std::string GRIN = "\xF0\x9F\x98\x80";
+// U+FFFD, shown for bytes that are no UTF-8.
+const std::string REPLACEMENT = "\xEF\xBF\xBD";
+
+std::string repeated(const std::string& text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) {
+        result += text;
+    }
+    return result;
+}
 
 const comment_case_t CASES[] = {
     {"plain", "quiet machine", "quiet machine"},
@@ -37,8 +48,8 @@ const comment_case_t CASES[] = {
      std::string(126, 'a')},
     {"many characters", std::string(60, 'a') + EURO + EURO + EURO + std::string(100, 'b'),
      std::string(60, 'a') + EURO + EURO + EURO + std::string(58, 'b')},
-    // Bytes that are no UTF-8 are the user's own: cut at the limit as before.
-    {"no UTF-8 at the cut", std::string(200, '\x80'), std::string(127, '\x80')},
+    {"replacements up to the cut", std::string(200, '\xFF'), repeated(REPLACEMENT, 42)},
+    {"replacement that does not fit", std::string(126, 'a') + "\xFF", std::string(126, 'a')},
     {"newline", "first line\nsecond line", "first line second line"},
     {"carriage return and line feed", "a\r\nb", "a  b"},
     {"escape sequence", "\x1B[2Jcleared", " [2Jcleared"},
@@ -48,9 +59,31 @@ const comment_case_t CASES[] = {
      "a b "},
     {"tab kept", "a\tb", "a\tb"},
     {"characters above 0x7F kept", E_ACUTE + EURO, E_ACUTE + EURO},
+    {"no-break space kept", "a\xC2\xA0z", "a\xC2\xA0z"},
+    {"largest code point kept", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    // What an 8-bit terminal reads as CSI, raw and as UTF-8, and the UTF-8 next line.
+    {"C1 control as a lone byte",
+     "\x9B"
+     "2J",
+     " 2J"},
+    {"C1 controls encoded",
+     "a\xC2\x9B"
+     "b\xC2\x85"
+     "c\xC2\x80",
+     "a b c "},
+    {"byte that begins no character",
+     "a\xFF"
+     "b\xC0",
+     "a" + REPLACEMENT + "b" + REPLACEMENT},
+    {"lone continuation byte above the C1 range", "a\xA9", "a" + REPLACEMENT},
+    {"character cut short by another", "\xE2\x82z", REPLACEMENT + "z"},
+    {"character cut short by the end", "z\xF0\x9F\x98", "z" + REPLACEMENT},
+    {"overlong form", "\xE0\x80\xAF", REPLACEMENT + " " + REPLACEMENT},
+    {"surrogate", "\xED\xA0\xBD", repeated(REPLACEMENT, 3)},
+    {"above U+10FFFF", "\xF4\x90\xA0\xA0", REPLACEMENT + " " + repeated(REPLACEMENT, 2)},
 };
 
-TEST(CommentTest, CutAtACharacterAndFreeOfControlCharacters) {
+TEST(CommentTest, ValidUtf8CutAtACharacterAndFreeOfControlCharacters) {
     for (const comment_case_t& c : CASES) {
         char field[FIELD_SIZE];
         std::memset(field, 'x', sizeof field);

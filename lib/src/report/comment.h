@@ -4,9 +4,11 @@
 
 #include <stddef.h>
 
-/* Copies the comment into a field of size bytes: cut to at most size - 1 bytes at a UTF-8
- * character boundary, every control character (a byte below 0x20 other than tab, and 0x7F)
- * replaced by a blank, zero bytes after it to the end of the field. */
+/* Copies the comment into a field of size bytes as valid UTF-8: every byte sequence that is no
+ * UTF-8 replaced by U+FFFD, every control character (a byte below 0x20 other than tab, 0x7F, a
+ * C1 control U+0080 to U+009F, and a lone byte 0x80 to 0x9F) by a blank; cut to at most
+ * size - 1 bytes before a character that would not fit whole, zero bytes after it to the end
+ * of the field. */
 void benchmark_copy_comment(char* field, size_t size, const char* comment);
 
 #endif
