@@ -13,6 +13,9 @@
 namespace {
 
 constexpr char HTML_NAMESPACE[] = "http://www.w3.org/1999/xhtml";
+// The page's texts (the comment, the processor name) are UTF-8; declared first in the head, it
+// keeps a browser that falls back to a legacy encoding for local files from showing mojibake.
+constexpr char CHARSET_DECLARATION[] = "<meta charset=\"utf-8\">";
 constexpr char TITLE[] = "Brellwin Tamrel benchmark results";
 constexpr char BANNER[] = "Brellwin Tamrel benchmark";
 constexpr char OVERALL_LABEL[] = "Overall score";
@@ -161,6 +164,8 @@ void write_bold_cell(HtmlWriter* w, const char* text) {
 
 void write_head(HtmlWriter* w) {
     open_element(w, "head");
+    indent(w);
+    report_printf(&w->out, "%s\n", CHARSET_DECLARATION);
     write_element(w, "title", nullptr, TITLE);
     open_element(w, "style");
     for (const StyleRule& rule : STYLE_SHEET) {
