@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -23,6 +25,8 @@ namespace {
 struct Writer {
     const char* name;
     int (*write)(tb_result_t, const char*);
+    // What follows a text of the system head in this writer's report.
+    const char* after_text;
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) {
@@ -34,8 +38,9 @@ int print_json(tb_result_t result, const char* path) {
     return tb_result_print_json(result, &settings, path);
 }
 
-const Writer WRITERS[] = {
-    {"text", tb_result_print_text}, {"html", tb_result_print_html}, {"json", print_json}};
+const Writer WRITERS[] = {{"text", tb_result_print_text, "\r\n"},
+                          {"html", tb_result_print_html, "</td>"},
+                          {"json", print_json, "\""}};
 
 std::string writer_name(const ::testing::TestParamInfo<Writer>& info) {
     return info.param.name;
@@ -55,6 +60,37 @@ TEST_P(ReportWriter, MissingFolderFailsAndCreatesNothing) {
 
 TEST_P(ReportWriter, NullPathIsRefused) {
     EXPECT_EQ(GetParam().write(full_6(), nullptr), TB_STATUS_NULL_POINTER);
+}
+
+// A caller may fill the record itself and fill the date and comment arrays to their last byte.
+// The field after them is made of letters too, so a read past an array would show in the report
+// (and under AddressSanitizer, past the record's copy on the stack, stop the test).
+TEST_P(ReportWriter, UnterminatedTextsAreReadNoFurtherThanTheirArrays) {
+    tb_result_t result = full_6();
+    std::memset(result.date, 'd', sizeof result.date);
+    std::memset(result.comment, 'c', sizeof result.comment);
+    std::memset(&result.core_count, 'n', sizeof result.core_count);
+    const std::string path = temp_path(std::string("unterminated_") + GetParam().name);
+    ASSERT_EQ(GetParam().write(result, path.c_str()), TB_STATUS_OK);
+    const std::string report = read_file(path);
+    const std::string date(sizeof result.date, 'd');
+    const std::string comment(sizeof result.comment, 'c');
+    EXPECT_NE(report.find(date + GetParam().after_text), std::string::npos) << report;
+    EXPECT_NE(report.find(comment + GetParam().after_text), std::string::npos) << report;
+    EXPECT_EQ(report.find(date + "d"), std::string::npos);
+    EXPECT_EQ(report.find(comment + "c"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+// The whole record copied on the stack holds no zero byte: an unbounded read of a text runs off
+// its end.
+TEST_P(ReportWriter, RecordWithoutAnyZeroByteIsReadWithinItsBounds) {
+    tb_result_t result;
+    std::memset(&result, 'x', sizeof result);
+    result.system = full_6().system;
+    const std::string path = temp_path(std::string("no_zero_") + GetParam().name);
+    EXPECT_EQ(GetParam().write(result, path.c_str()), TB_STATUS_OK);
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ReportWriter, ::testing::ValuesIn(WRITERS), writer_name);

@@ -185,10 +185,12 @@ void write_banner(HtmlWriter* w) {
 void write_system_table(HtmlWriter* w, const tb_result_t& result) {
     char core_count[NUMBER_TEXT_SIZE];
     std::snprintf(core_count, sizeof core_count, "%i", result.core_count);
+    const auto date = report_field_text(result.date);
+    const auto comment = report_field_text(result.comment);
     const SystemRow rows[SYSTEM_ROW_COUNT] = {
-        {"Version", report_text(result.system.version)},   {"Date", result.date},
+        {"Version", report_text(result.system.version)},   {"Date", date.text},
         {"Compiler", report_text(result.system.compiler)}, {"Logical cores", core_count},
-        {"CPU name", report_text(result.system.cpu_name)}, {"Comment", result.comment},
+        {"CPU name", report_text(result.system.cpu_name)}, {"Comment", comment.text},
     };
     open_element(w, "table", "class=\"blue_border\"");
     indent(w);

@@ -29,11 +29,6 @@ Json number(double value) {
     return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
-// A fixed-size text field of the record, also when it lacks its terminating zero.
-std::string bounded_text(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
 bool read_digits(const std::string& text, size_t at, size_t count, int* value) {
     *value = 0;
     for (size_t i = at; i < at + count; ++i) {
@@ -46,7 +41,7 @@ bool read_digits(const std::string& text, size_t at, size_t count, int* value) {
 }
 
 Json system_object(const tb_result_t& result) {
-    const std::string date = bounded_text(result.date, sizeof result.date);
+    const std::string date = report_field_text(result.date).text;
     const std::string iso = json_iso_date(date.c_str());
     Json system;
     system["version"] = report_text(result.system.version);
@@ -56,7 +51,7 @@ Json system_object(const tb_result_t& result) {
     system["logical_cores"] = result.core_count;
     system["detected_cores"] = result.system.logical_cores;
     system["cpu_name"] = report_text(result.system.cpu_name);
-    system["comment"] = bounded_text(result.comment, sizeof result.comment);
+    system["comment"] = report_field_text(result.comment).text;
     return system;
 }
 

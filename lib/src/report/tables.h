@@ -6,9 +6,23 @@
 
 #include "brellwin/tamrel_benchmark/types.h"
 
+#include <cstddef>
+#include <cstring>
+
 // The text of a record field; an unset (null) text reads as empty.
 inline const char* report_text(const char* text) {
     return text != nullptr ? text : "";
+}
+
+// A terminated copy of a fixed-size text of the record, on the stack: a caller may fill the
+// record itself and leave the array without its terminating zero.
+template <std::size_t Size> struct ReportFieldText { char text[Size + 1]; };
+
+// The field's text up to its first zero, and never further than the array.
+template <std::size_t Size> ReportFieldText<Size> report_field_text(const char (&field)[Size]) {
+    ReportFieldText<Size> copy{};
+    std::memcpy(copy.text, field, strnlen(field, Size));
+    return copy;
 }
 
 // Writes the run types present in block into kinds, in run type order; returns their count.

@@ -32,11 +32,11 @@ void end_line(ReportFile* out) {
 void write_head(ReportFile* out, const tb_result_t& result) {
     report_printf(out, "%s%s%s", TITLE, LINE_END, LINE_END);
     report_printf(out, LABELLED_TEXT_FORMAT, "Version", report_text(result.system.version));
-    report_printf(out, LABELLED_TEXT_FORMAT, "Date", result.date);
+    report_printf(out, LABELLED_TEXT_FORMAT, "Date", report_field_text(result.date).text);
     report_printf(out, LABELLED_TEXT_FORMAT, "Compiler", report_text(result.system.compiler));
     report_printf(out, CORE_COUNT_FORMAT, static_cast<unsigned>(result.core_count));
     report_printf(out, LABELLED_TEXT_FORMAT, "CPU name", report_text(result.system.cpu_name));
-    report_printf(out, LABELLED_TEXT_FORMAT, "Comment", result.comment);
+    report_printf(out, LABELLED_TEXT_FORMAT, "Comment", report_field_text(result.comment).text);
 }
 
 void write_score_line(ReportFile* out, const tb_result_t& result, int build) {
