@@ -95,6 +95,16 @@ TEST_P(ReportWriter, RecordWithoutAnyZeroByteIsReadWithinItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, ReportWriter, ::testing::ValuesIn(WRITERS), writer_name);
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A folder of its own per test, so the files a writer leaves behind can be listed.
 class ReportFolder : public ::testing::TestWithParam<Writer> {
   protected:
@@ -108,14 +118,7 @@ class ReportFolder : public ::testing::TestWithParam<Writer> {
         report_sync_file = fsync;
         std::filesystem::remove_all(folder_);
     }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return names_in(folder_); }
     int write(const tb_result_t& result) const { return GetParam().write(result, path_.c_str()); }
 
     std::string folder_;
@@ -261,6 +264,48 @@ TEST(ReportFile, KeepsErrnoOfFirstFailure) {
     EXPECT_EQ(errno, ENOSPC);
     struct stat entry {};
     EXPECT_NE(lstat(path.c_str(), &entry), 0);
+}
+
+// The check a program makes before a benchmark decides as the writers do, and leaves the folder
+// as it found it: a link's target, a folder or a FIFO at the path stays, and no probe file is
+// left beside it.
+TEST(ReportFile, PathCheckDecidesAsTheWritersAndLeavesNothing) {
+    const std::string folder = temp_path("path_check");
+    const struct {
+        const char* name;
+        void (*plant)(const std::string& path);
+        int status;
+        int error;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}, TB_STATUS_OK, 0},
+        {"regular file", [](const std::string& path) { write_file(path, "previous"); },
+         TB_STATUS_OK, 0},
+        {"link", [](const std::string& path) { ASSERT_EQ(symlink("previous", path.c_str()), 0); },
+         TB_STATUS_FILE_ERROR, EEXIST},
+        {"folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         TB_STATUS_FILE_ERROR, EISDIR},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         TB_STATUS_FILE_ERROR, EEXIST},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/report";
+        c.plant(path);
+        const std::vector<std::string> planted = names_in(folder);
+        errno = 0;
+        EXPECT_EQ(tb_check_report_path(path.c_str()), c.status) << c.name;
+        if (c.status != TB_STATUS_OK) {
+            EXPECT_EQ(errno, c.error) << c.name;
+        }
+        EXPECT_EQ(names_in(folder), planted) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+
+    errno = 0;
+    EXPECT_EQ(tb_check_report_path((folder + "/no_such_folder/report").c_str()),
+              TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

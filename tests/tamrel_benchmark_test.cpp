@@ -141,6 +141,8 @@ const null_case_t NULL_CASES[] = {
     {"tb_result_print_json", "path",
      [](tb_context_t*) { return tb_result_print_json(g_result, &SETTINGS, nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_check_report_path", "path", [](tb_context_t*) { return tb_check_report_path(nullptr); },
+     TB_STATUS_NULL_POINTER},
 };
 
 // The functions that take no pointer at all.

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,10 +48,6 @@ void print_report_refusal(const std::string& path, const char* reason) {
                  reason);
 }
 
-void print_report_error(const std::string& path, int error) {
-    print_report_refusal(path, std::strerror(error));
-}
-
 // A writer's file error or shortage of memory carries its cause in errno; any other status is
 // told by its text.
 const char* report_failure_reason(int status) {
@@ -60,52 +55,39 @@ const char* report_failure_reason(int status) {
     return errno_tells ? std::strerror(errno) : tb_status_text(status);
 }
 
-// Why an entry found at a report path must not be replaced by a report; null for a regular file.
-const char* refusal_for_entry(mode_t mode) {
-    if (S_ISREG(mode)) {
+// What the entry at a report path is, named when the library refused to write a report there;
+// null when it is a regular file or there is none, which the library refuses only for a reason
+// that errno tells.
+const char* refused_entry(const std::string& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) {
         return nullptr;
     }
-    if (S_ISLNK(mode)) {
+    if (S_ISLNK(entry.st_mode)) {
         return "it is a symbolic link, not a regular file";
     }
-    if (S_ISDIR(mode)) {
+    if (S_ISDIR(entry.st_mode)) {
         return "it is a folder, not a regular file";
     }
-    if (S_ISFIFO(mode)) {
+    if (S_ISFIFO(entry.st_mode)) {
         return "it is a FIFO, not a regular file";
     }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode)) {
         return "it is a device, not a regular file";
     }
     return "it is not a regular file";
 }
 
-// Whether a report can be written at path, checked before the benchmark: the entry there is
-// missing or a regular file, and a new file can be created next to it (tried and removed again).
-// Says why not on standard error. Only looks at the entry and never opens it: opening a FIFO
-// would wait for a reader forever.
+// Whether a report can be written at path, as the library's writers decide it; says why not on
+// standard error.
 bool report_location_is_usable(const std::string& path) {
-    struct stat entry {};
-    if (lstat(path.c_str(), &entry) == 0) {
-        const char* refusal = refusal_for_entry(entry.st_mode);
-        if (refusal != nullptr) {
-            print_report_refusal(path, refusal);
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        print_report_error(path, errno);
-        return false;
+    if (tb_check_report_path(path.c_str()) == TB_STATUS_OK) {
+        return true;
     }
-    // A report is written as a new file next to its final name: try to create one.
-    std::string probe = path + ".XXXXXX";
-    const int file = mkstemp(probe.data());
-    if (file < 0) {
-        print_report_error(path, errno);
-        return false;
-    }
-    close(file);
-    unlink(probe.c_str());
-    return true;
+    const int error = errno;
+    const char* refusal = refused_entry(path);
+    print_report_refusal(path, refusal != nullptr ? refusal : std::strerror(error));
+    return false;
 }
 
 } // namespace

@@ -133,6 +133,24 @@ bool report_open(ReportFile* out, const char* path, const char* mode) {
     return true;
 }
 
+extern "C" int tb_check_report_path(const char* path) {
+    if (path == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    if (!may_replace(path)) {
+        return TB_STATUS_FILE_ERROR;
+    }
+    char* temporary_path = nullptr;
+    const int descriptor = create_temporary(path, &temporary_path);
+    if (descriptor < 0) {
+        return report_failure_status(errno);
+    }
+    close(descriptor);
+    unlink(temporary_path);
+    std::free(temporary_path);
+    return TB_STATUS_OK;
+}
+
 void report_check(ReportFile* out, int written) {
     if (written < 0) {
         remember_failure(out);

@@ -222,6 +222,15 @@ TB_API int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_
  * 10, 2 above 1, else 3 (so also for zero, negative values and NaN). */
 TB_API int tb_score_precision(double value);
 
+/* Whether a report can be written at path, decided as the report writers decide it before they
+ * write: the entry there is missing or a regular file, and a new file can be created next to it
+ * (one is created and removed again). Looks at the entry and never opens it, so a FIFO there
+ * cannot make it wait. TB_STATUS_OK when a report can be written; TB_STATUS_NULL_POINTER for a
+ * null path; TB_STATUS_OUT_OF_MEMORY (errno ENOMEM) when the new file's name cannot be had; else
+ * TB_STATUS_FILE_ERROR with errno telling why (EISDIR for a folder, EEXIST for a link, FIFO,
+ * device or socket). */
+TB_API int tb_check_report_path(const char* path);
+
 #ifdef __cplusplus
 }
 #endif
