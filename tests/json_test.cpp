@@ -1,7 +1,9 @@
-// The JSON record: golden files, every field read back against the record it came from, the
-// runs' threads and times from the settings, texts that are not valid UTF-8, and the date.
+// The JSON record: golden files, every field read back against the records it came from, the
+// runs' threads, times and copies from the benchmark record or the settings, texts that are not
+// valid UTF-8, and the date.
 #include "report/json.h"
 
+#include "record.h"
 #include "report/tables.h"
 #include "report_fixture.h"
 
@@ -15,10 +17,34 @@ using Json = nlohmann::json;
 
 namespace {
 
+// The record a complete benchmark with these settings makes.
+tb_benchmark_record_t planned(const tb_benchmark_settings_t& settings,
+                              int manual_build = TB_NON_OPTIMIZED) {
+    tb_benchmark_record_t record;
+    benchmark_record_of_settings(&record, settings, manual_build);
+    return record;
+}
+
+// The hand-built edges record's Optimized Quad core slot was filled by no run.
+void no_run_filled_optimized_quad_core(tb_benchmark_record_t* record) {
+    record->runs[TB_OPTIMIZED][TB_RUN_QUAD_CORE] = {0, 0, 0.0, -1};
+}
+
 struct JsonCase {
     const char* name;
     tb_result_t (*make)();
     tb_benchmark_settings_t settings;
+    int manual_build;
+    // What the benchmark record says otherwise than a complete benchmark would; may be null.
+    void (*unlike_the_plan)(tb_benchmark_record_t* record);
+
+    tb_benchmark_record_t record() const {
+        tb_benchmark_record_t ran = planned(settings, manual_build);
+        if (unlike_the_plan != nullptr) {
+            unlike_the_plan(&ran);
+        }
+        return ran;
+    }
 };
 
 void PrintTo(const JsonCase& json_case, std::ostream* out) {
@@ -27,21 +53,35 @@ void PrintTo(const JsonCase& json_case, std::ostream* out) {
 
 // The settings each hand-built record would have been run with.
 const JsonCase JSON_CASES[] = {
-    {"full_1", full_1, {TB_MODE_FULL, 1, 0.5}},
-    {"full_2", full_2, {TB_MODE_FULL, 2, 0.5}},
-    {"full_6", full_6, {TB_MODE_FULL, 6, 0.5}},
-    {"workstation_8", workstation_8, {TB_MODE_WORKSTATION, 8, 0.25}},
-    {"manual_optimized", manual_optimized, {TB_MODE_MANUAL, 3, 0.1}},
-    {"edges", edges, {TB_MODE_WORKSTATION, 4, 1.0 / 3.0}},
+    {"full_1", full_1, {TB_MODE_FULL, 1, 0.5}, TB_NON_OPTIMIZED, nullptr},
+    {"full_2", full_2, {TB_MODE_FULL, 2, 0.5}, TB_NON_OPTIMIZED, nullptr},
+    {"full_6", full_6, {TB_MODE_FULL, 6, 0.5}, TB_NON_OPTIMIZED, nullptr},
+    {"workstation_8", workstation_8, {TB_MODE_WORKSTATION, 8, 0.25}, TB_NON_OPTIMIZED, nullptr},
+    {"manual_optimized", manual_optimized, {TB_MODE_MANUAL, 3, 0.1}, TB_OPTIMIZED, nullptr},
+    {"edges",
+     edges,
+     {TB_MODE_WORKSTATION, 4, 1.0 / 3.0},
+     TB_NON_OPTIMIZED,
+     no_run_filled_optimized_quad_core},
 };
 
 std::string json_case_name(const ::testing::TestParamInfo<JsonCase>& info) {
     return info.param.name;
 }
 
-std::string record_text(const tb_result_t& result, const tb_benchmark_settings_t& settings) {
+std::string record_text(const tb_result_t& result, const tb_benchmark_record_t& record) {
     std::string text;
-    EXPECT_TRUE(json_record_text(result, settings, &text));
+    EXPECT_TRUE(json_record_text(result, record, &text));
+    return text;
+}
+
+// What tb_result_print_json writes for a caller that holds only the settings.
+std::string settings_record_text(const tb_result_t& result,
+                                 const tb_benchmark_settings_t& settings) {
+    const std::string path = temp_path("settings_record.json");
+    EXPECT_EQ(tb_result_print_json(result, &settings, path.c_str()), TB_STATUS_OK);
+    std::string text = read_file(path);
+    std::remove(path.c_str());
     return text;
 }
 
@@ -82,7 +122,7 @@ class JsonRecord : public ::testing::TestWithParam<JsonCase> {};
 TEST_P(JsonRecord, ReadsBackFieldByField) {
     const tb_result_t result = GetParam().make();
     const tb_benchmark_settings_t& settings = GetParam().settings;
-    const Json record = Json::parse(record_text(result, settings));
+    const Json record = Json::parse(record_text(result, GetParam().record()));
 
     EXPECT_EQ(record.at("format"), 1);
     const Json& system = record.at("system");
@@ -121,11 +161,12 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
 
 TEST_P(JsonRecord, WritesTheSameTextToItsFile) {
     const tb_result_t result = GetParam().make();
+    const tb_benchmark_record_t ran = GetParam().record();
     const std::string path = temp_path("record.json");
-    ASSERT_EQ(tb_result_print_json(result, &GetParam().settings, path.c_str()), TB_STATUS_OK);
+    ASSERT_EQ(tb_benchmark_print_json(result, &ran, path.c_str()), TB_STATUS_OK);
     const std::string written = read_file(path);
     std::remove(path.c_str());
-    EXPECT_EQ(written, record_text(result, GetParam().settings));
+    EXPECT_EQ(written, record_text(result, ran));
     EXPECT_EQ(written.find('\r'), std::string::npos);
     EXPECT_EQ(written.back(), '\n');
 }
@@ -142,7 +183,7 @@ TEST(JsonRecordGolden, MatchesGoldenFiles) {
         }
         SCOPED_TRACE(name);
         expect_golden("record_" + name + ".json",
-                      record_text(json_case.make(), json_case.settings));
+                      record_text(json_case.make(), json_case.record()));
     }
 }
 
@@ -167,46 +208,62 @@ void expect_run_shapes(const Json& build, std::initializer_list<RunShape> shapes
     }
 }
 
-TEST(JsonRecordRuns, ThreadsAndTimesFollowThePlanAndCopiesNameTheirRun) {
+TEST(JsonRecordRuns, ThreadsTimesAndCopiesComeFromTheBenchmarkRecord) {
     // One thread: the Multi and Quad core slots repeat the Single core run.
-    Json record = Json::parse(record_text(full_1(), {TB_MODE_FULL, 1, 0.5}));
+    Json record = Json::parse(record_text(full_1(), planned({TB_MODE_FULL, 1, 0.5})));
     expect_run_shapes(record.at("builds").at(1), {{"Single core", 1, 0.5, nullptr},
                                                   {"Multi core", 1, 0.5, "Single core"},
                                                   {"Quad core", 1, 0.5, "Single core"}});
     // Two threads: the Quad core slot repeats the two-thread Multi core run.
-    record = Json::parse(record_text(full_2(), {TB_MODE_FULL, 2, 0.5}));
+    record = Json::parse(record_text(full_2(), planned({TB_MODE_FULL, 2, 0.5})));
     expect_run_shapes(record.at("builds").at(0), {{"Single core", 1, 0.5, nullptr},
                                                   {"Multi core", 2, 0.5, nullptr},
                                                   {"Quad core", 2, 0.5, "Multi core"}});
-    record = Json::parse(record_text(full_6(), {TB_MODE_FULL, 6, 0.5}));
+    record = Json::parse(record_text(full_6(), planned({TB_MODE_FULL, 6, 0.5})));
     expect_run_shapes(record.at("builds").at(0), {{"Single core", 1, 0.5, nullptr},
                                                   {"Multi core", 6, 0.5, nullptr},
                                                   {"Quad core", 4, 0.5, nullptr}});
     // Workstation runs take eight times the time per kernel.
-    record = Json::parse(record_text(workstation_8(), {TB_MODE_WORKSTATION, 8, 0.25}));
+    record = Json::parse(record_text(workstation_8(), planned({TB_MODE_WORKSTATION, 8, 0.25})));
     expect_run_shapes(record.at("builds").at(1), {{"Single core", 1, 0.25, nullptr},
                                                   {"Multi core", 8, 0.25, nullptr},
                                                   {"Quad core", 4, 0.25, nullptr},
                                                   {"Workstation", 8, 2.0, nullptr}});
-    record = Json::parse(record_text(manual_optimized(), {TB_MODE_MANUAL, 3, 0.1}));
+    record = Json::parse(
+        record_text(manual_optimized(), planned({TB_MODE_MANUAL, 3, 0.1}, TB_OPTIMIZED)));
     EXPECT_EQ(record.at("settings").at("mode"), "Manual");
     EXPECT_TRUE(record.at("builds").at(0).at("runs").empty());
     expect_run_shapes(record.at("builds").at(1), {{"Manual", 3, 0.1, nullptr}});
 }
 
-TEST(JsonRecordRuns, RunsTheSettingsDoNotExplainHaveNoThreadsOrTime) {
-    // Manual in a Workstation plan, and a Quad core slot whose zero speeds match the absent
-    // Single core slot's zeros: neither was run nor copied from a run.
-    const Json record = Json::parse(record_text(edges(), {TB_MODE_WORKSTATION, 4, 0.5}));
+TEST(JsonRecordRuns, SlotsThatNoRunFilledHaveNoThreadsOrTime) {
+    // Manual in a Workstation plan, and a Quad core slot that the record says no run filled.
+    const Json record = Json::parse(record_text(edges(), JSON_CASES[5].record()));
     expect_run_shapes(record.at("builds").at(0), {{"Manual", nullptr, nullptr, nullptr},
-                                                  {"Single core", 1, 0.5, nullptr},
-                                                  {"Workstation", 4, 4.0, nullptr}});
+                                                  {"Single core", 1, 1.0 / 3.0, nullptr},
+                                                  {"Workstation", 4, 8.0 / 3.0, nullptr}});
+    expect_run_shapes(record.at("builds").at(1), {{"Multi core", 4, 1.0 / 3.0, nullptr},
+                                                  {"Quad core", nullptr, nullptr, nullptr}});
+}
+
+TEST(JsonRecordRuns, FromTheSettingsAloneEachSlotHoldsWhatACompleteBenchmarkPutsThere) {
+    for (const JsonCase& json_case : JSON_CASES) {
+        SCOPED_TRACE(json_case.name);
+        if (json_case.unlike_the_plan != nullptr) {
+            continue;
+        }
+        const tb_result_t result = json_case.make();
+        EXPECT_EQ(settings_record_text(result, json_case.settings),
+                  record_text(result, json_case.record()));
+    }
+    // The edges record's Optimized Quad core slot is then the scoring's copy of Multi core.
+    const Json record = Json::parse(settings_record_text(edges(), {TB_MODE_WORKSTATION, 4, 0.5}));
     expect_run_shapes(record.at("builds").at(1),
-                      {{"Multi core", 4, 0.5, nullptr}, {"Quad core", nullptr, nullptr, nullptr}});
+                      {{"Multi core", 4, 0.5, nullptr}, {"Quad core", 4, 0.5, "Multi core"}});
 }
 
 TEST(JsonRecordRuns, AnUnknownModeIsRecordedAndPlannedAsFull) {
-    const Json record = Json::parse(record_text(full_2(), {7, 2, 0.5}));
+    const Json record = Json::parse(settings_record_text(full_2(), {7, 2, 0.5}));
     EXPECT_EQ(record.at("settings").at("mode"), "Full");
     EXPECT_EQ(record.at("builds").at(0).at("runs").at(1).at("threads"), 2);
 }
@@ -232,7 +289,7 @@ TEST(JsonRecordTexts, InvalidUtf8IsReplacedAndTheRecordStaysReadable) {
 TEST(JsonRecordTexts, MarkupQuotesAndControlCharactersAreEscaped) {
     tb_result_t result = full_6();
     std::snprintf(result.comment, sizeof result.comment, "%s", "\"quoted\" \\ <b>\t\n\x01");
-    const std::string text = record_text(result, JSON_CASES[2].settings);
+    const std::string text = record_text(result, JSON_CASES[2].record());
     EXPECT_NE(text.find(R"("comment": "\"quoted\" \\ <b>\t\n\u0001")"), std::string::npos);
     EXPECT_EQ(Json::parse(text).at("system").at("comment"), result.comment);
 }
@@ -240,13 +297,13 @@ TEST(JsonRecordTexts, MarkupQuotesAndControlCharactersAreEscaped) {
 TEST(JsonRecordTexts, AFullCommentFieldWithoutItsEndIsCutAtTheField) {
     tb_result_t result = full_6();
     std::memset(result.comment, 'c', sizeof result.comment);
-    const Json record = Json::parse(record_text(result, JSON_CASES[2].settings));
+    const Json record = Json::parse(record_text(result, JSON_CASES[2].record()));
     EXPECT_EQ(record.at("system").at("comment"), std::string(sizeof result.comment, 'c'));
 }
 
 TEST(JsonRecordTexts, UnsetTextsAreEmpty) {
     const tb_result_t result{};
-    const Json record = Json::parse(record_text(result, {TB_MODE_FULL, 1, 0.5}));
+    const Json record = Json::parse(record_text(result, planned({TB_MODE_FULL, 1, 0.5})));
     EXPECT_EQ(record.at("system").at("version"), "");
     EXPECT_EQ(record.at("system").at("compiler"), "");
     EXPECT_EQ(record.at("system").at("cpu_name"), "");
@@ -290,7 +347,7 @@ TEST(JsonRecordNumbers, KeepFullPrecisionAndWriteNonFiniteAsNull) {
     kernels[3] = std::numeric_limits<double>::max();
     kernels[4] = std::numeric_limits<double>::infinity();
     kernels[5] = -std::numeric_limits<double>::quiet_NaN();
-    const std::string text = record_text(result, JSON_CASES[2].settings);
+    const std::string text = record_text(result, JSON_CASES[2].record());
     // Shortest texts that read back exactly.
     EXPECT_NE(text.find("\"speed\": 0.1\n"), std::string::npos);
     EXPECT_NE(text.find("\"speed\": 0.3333333333333333\n"), std::string::npos);

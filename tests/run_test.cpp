@@ -100,10 +100,10 @@ TEST_F(RunTest, WorkstationRunHasItsOwnRatioAndLeavesTheBuildScoreAlone) {
     EXPECT_NEAR(slot(NO, WS).ratio, slot(NO, WS).score / slot(NO, SC).score, 1e-12);
     EXPECT_NEAR(result.optimizations[NO].score, std::cbrt(5.0 * 20.0 * 20.0), 1e-9);
     EXPECT_DOUBLE_EQ(g_stub_runs[2].execution_time, 4.0);
-    // The context keeps the last run's settings; the queue is empty again.
+    // The context keeps the settings as they were set; the queue is empty again.
     EXPECT_EQ(context->core_count, 4);
-    EXPECT_EQ(context->optimization, OPT);
-    EXPECT_DOUBLE_EQ(context->execution_time, 4.0);
+    EXPECT_EQ(context->optimization, NO);
+    EXPECT_DOUBLE_EQ(context->execution_time, 0.5);
     EXPECT_EQ(context->task_count, 0);
     EXPECT_EQ(context->next_task, context->tasks);
 }
@@ -168,6 +168,220 @@ TEST_F(RunTest, HeadDateAndCommentAreFilled) {
 }
 
 // ------------------------------------------------------------------------------------------
+// Call sequences that re-use one context
+
+// One call on the context: a setter with its value, or a benchmark.
+struct context_call_t {
+    enum { MODE, THREADS, TIME, BUILD, BENCHMARK } what;
+    double value;
+};
+
+// A slot the last benchmark filled: with its own run (copy_of -1) or with a copy of another.
+struct filled_slot_t {
+    int optimization;
+    int run_type;
+    int thread_count;
+    double execution_time;
+    int copy_of;
+};
+
+struct call_sequence_case_t {
+    const char* name;
+    std::vector<context_call_t> calls;
+    // The runs of the last benchmark, in order: run type, build, threads, seconds per kernel.
+    std::vector<tb_run_task_t> runs;
+    std::vector<filled_slot_t> slots;
+};
+
+void PrintTo(const call_sequence_case_t& sequence, std::ostream* out) {
+    *out << sequence.name;
+}
+
+const context_call_t BENCHMARK = {context_call_t::BENCHMARK, 0.0};
+const int MANUAL = TB_RUN_MANUAL;
+
+const call_sequence_case_t CALL_SEQUENCES[] = {
+    {"WorkstationThreeTimes",
+     {{context_call_t::MODE, TB_MODE_WORKSTATION},
+      {context_call_t::THREADS, 1},
+      {context_call_t::TIME, 0.001},
+      BENCHMARK,
+      BENCHMARK,
+      BENCHMARK},
+     {{SC, NO, 1, 0.001}, {WS, NO, 1, 0.008}, {SC, OPT, 1, 0.001}, {WS, OPT, 1, 0.008}},
+     {{NO, SC, 1, 0.001, -1},
+      {NO, MC, 1, 0.001, SC},
+      {NO, QC, 1, 0.001, SC},
+      {NO, WS, 1, 0.008, -1},
+      {OPT, SC, 1, 0.001, -1},
+      {OPT, MC, 1, 0.001, SC},
+      {OPT, QC, 1, 0.001, SC},
+      {OPT, WS, 1, 0.008, -1}}},
+    {"FullThenManualMeasuresTheNonOptimizedBuild",
+     {{context_call_t::MODE, TB_MODE_FULL},
+      {context_call_t::THREADS, 2},
+      {context_call_t::TIME, 0.5},
+      BENCHMARK,
+      {context_call_t::MODE, TB_MODE_MANUAL},
+      BENCHMARK},
+     {{MANUAL, NO, 2, 0.5}},
+     {{NO, MANUAL, 2, 0.5, -1}}},
+    {"ManualOptimizedThenManualStaysOptimized",
+     {{context_call_t::MODE, TB_MODE_MANUAL},
+      {context_call_t::BUILD, OPT},
+      {context_call_t::THREADS, 3},
+      {context_call_t::TIME, 0.25},
+      BENCHMARK,
+      BENCHMARK},
+     {{MANUAL, OPT, 3, 0.25}},
+     {{OPT, MANUAL, 3, 0.25, -1}}},
+    {"WorkstationThenFullTakesTheTimeAsSet",
+     {{context_call_t::MODE, TB_MODE_WORKSTATION},
+      {context_call_t::THREADS, 6},
+      {context_call_t::TIME, 0.5},
+      BENCHMARK,
+      {context_call_t::MODE, TB_MODE_FULL},
+      BENCHMARK},
+     {{SC, NO, 1, 0.5},
+      {QC, NO, 4, 0.5},
+      {MC, NO, 6, 0.5},
+      {SC, OPT, 1, 0.5},
+      {QC, OPT, 4, 0.5},
+      {MC, OPT, 6, 0.5}},
+     {{NO, SC, 1, 0.5, -1},
+      {NO, MC, 6, 0.5, -1},
+      {NO, QC, 4, 0.5, -1},
+      {OPT, SC, 1, 0.5, -1},
+      {OPT, MC, 6, 0.5, -1},
+      {OPT, QC, 4, 0.5, -1}}},
+    {"FullTwoThreadsCopiesMultiIntoQuad",
+     {{context_call_t::THREADS, 2}, {context_call_t::TIME, 0.5}, BENCHMARK},
+     {{SC, NO, 1, 0.5}, {MC, NO, 2, 0.5}, {SC, OPT, 1, 0.5}, {MC, OPT, 2, 0.5}},
+     {{NO, SC, 1, 0.5, -1},
+      {NO, MC, 2, 0.5, -1},
+      {NO, QC, 2, 0.5, MC},
+      {OPT, SC, 1, 0.5, -1},
+      {OPT, MC, 2, 0.5, -1},
+      {OPT, QC, 2, 0.5, MC}}},
+};
+
+// Speeds that tell the threads apart: a run's kernel speed is T x (1 + 1000 x (threads - 1)).
+const double FIRST_THREAD_SPEED = 1.0;
+const double OTHER_THREAD_SPEED = 1000.0;
+
+class CallSequenceTest : public RunTest, public testing::WithParamInterface<call_sequence_case_t> {
+  protected:
+    // Makes the calls; a benchmark is started afresh on the stand-in each time and must complete.
+    void make_calls(tb_context_t* target, tb_result_t* out,
+                    const std::vector<context_call_t>& calls) {
+        for (const context_call_t& call : calls) {
+            switch (call.what) {
+                case context_call_t::MODE:
+                    tb_set_execution_mode(target, static_cast<int>(call.value));
+                    break;
+                case context_call_t::THREADS:
+                    tb_set_core_count_limit(target, static_cast<int>(call.value));
+                    break;
+                case context_call_t::TIME:
+                    tb_set_execution_time(target, call.value);
+                    break;
+                case context_call_t::BUILD:
+                    tb_set_optimization(target, static_cast<int>(call.value));
+                    break;
+                case context_call_t::BENCHMARK:
+                    stub_engine_reset();
+                    stub_engine_set_speeds(NO, FIRST_THREAD_SPEED, OTHER_THREAD_SPEED);
+                    stub_engine_set_speeds(OPT, FIRST_THREAD_SPEED, OTHER_THREAD_SPEED);
+                    ASSERT_EQ(tb_run_benchmark(target, out), TB_STATUS_OK);
+                    break;
+            }
+        }
+    }
+};
+
+TEST_P(CallSequenceTest, TheLastBenchmarkRunsItsPlanAndFillsItsSlotsAsAFreshContextWould) {
+    const call_sequence_case_t& sequence = GetParam();
+    make_calls(context, &result, sequence.calls);
+
+    // The runs, in order, on their builds with their times.
+    ASSERT_EQ(g_stub_run_count, static_cast<int>(sequence.runs.size()));
+    for (size_t i = 0; i < sequence.runs.size(); ++i) {
+        EXPECT_EQ(g_stub_runs[i].optimization, sequence.runs[i].optimization) << "run " << i;
+        EXPECT_DOUBLE_EQ(g_stub_runs[i].execution_time, sequence.runs[i].execution_time)
+            << "run " << i;
+    }
+    // The slots, in the result record and in the benchmark record.
+    tb_benchmark_record_t ran;
+    ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+    bool expected_filled[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT] = {};
+    for (const filled_slot_t& want : sequence.slots) {
+        SCOPED_TRACE(std::string(TB_OPTIMIZATION_NAMES[want.optimization]) + ", " +
+                     TB_RUN_TYPE_NAMES[want.run_type]);
+        expected_filled[want.optimization][want.run_type] = true;
+        const tb_run_record_t& slot_record = ran.runs[want.optimization][want.run_type];
+        EXPECT_EQ(slot_record.valid, 1);
+        EXPECT_EQ(slot_record.thread_count, want.thread_count);
+        EXPECT_DOUBLE_EQ(slot_record.execution_time, want.execution_time);
+        EXPECT_EQ(slot_record.copy_of, want.copy_of);
+        const double measured = want.execution_time *
+                                (FIRST_THREAD_SPEED + OTHER_THREAD_SPEED * (want.thread_count - 1));
+        EXPECT_DOUBLE_EQ(slot(want.optimization, want.run_type).kernels[0], measured);
+    }
+    for (int build : {NO, OPT}) {
+        for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+            const int filled = expected_filled[build][run_type] ? 1 : 0;
+            EXPECT_EQ(slot(build, run_type).valid, filled) << build << ", " << run_type;
+            EXPECT_EQ(ran.runs[build][run_type].valid, filled) << build << ", " << run_type;
+        }
+    }
+    EXPECT_EQ(result.core_count, sequence.runs.back().thread_count);
+
+    // A fresh context given only the settings, each as last set, records and measures the same.
+    tb_context_t* fresh =
+        benchmark_create_context(test_support::heap_text("Test CPU"), DETECTED_CORES);
+    ASSERT_NE(fresh, nullptr);
+    std::vector<context_call_t> settings_only;
+    for (const context_call_t& call : sequence.calls) {
+        if (call.what != context_call_t::BENCHMARK) {
+            settings_only.push_back(call);
+        }
+    }
+    settings_only.push_back(BENCHMARK);
+    tb_result_t fresh_result;
+    make_calls(fresh, &fresh_result, settings_only);
+    tb_benchmark_record_t fresh_ran;
+    tb_get_benchmark_record(fresh, &fresh_ran);
+    EXPECT_EQ(fresh_ran.settings.execution_mode, ran.settings.execution_mode);
+    EXPECT_EQ(fresh_ran.settings.thread_count, ran.settings.thread_count);
+    EXPECT_EQ(fresh_ran.settings.execution_time, ran.settings.execution_time);
+    EXPECT_EQ(fresh_ran.optimization, ran.optimization);
+    for (int build : {NO, OPT}) {
+        for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+            const tb_run_record_t& want = fresh_ran.runs[build][run_type];
+            const tb_run_record_t& got = ran.runs[build][run_type];
+            EXPECT_EQ(got.valid, want.valid) << build << ", " << run_type;
+            EXPECT_EQ(got.thread_count, want.thread_count) << build << ", " << run_type;
+            EXPECT_EQ(got.execution_time, want.execution_time) << build << ", " << run_type;
+            EXPECT_EQ(got.copy_of, want.copy_of) << build << ", " << run_type;
+        }
+    }
+    for (int build : {NO, OPT}) {
+        EXPECT_DOUBLE_EQ(fresh_result.optimizations[build].score,
+                         result.optimizations[build].score);
+    }
+    EXPECT_EQ(fresh->core_count, context->core_count);
+    EXPECT_EQ(fresh->execution_time, context->execution_time);
+    EXPECT_EQ(fresh->optimization, context->optimization);
+    EXPECT_EQ(fresh->execution_mode, context->execution_mode);
+    tb_cleanup(fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, CallSequenceTest, testing::ValuesIn(CALL_SEQUENCES),
+                         [](const testing::TestParamInfo<call_sequence_case_t>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+// ------------------------------------------------------------------------------------------
 // Threads or memory that cannot be had
 
 int g_calls = 0;
@@ -189,6 +403,30 @@ void* allocate_nothing(size_t count, size_t size) {
 
 void* allocate_failing_at_k(size_t count, size_t size) {
     return ++g_calls == g_fail_at ? nullptr : std::calloc(count, size);
+}
+
+TEST_F(RunTest, BenchmarkRecordKeepsTheSettingsAndWhatRanUpToAStop) {
+    tb_benchmark_record_t ran;
+    ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+    EXPECT_EQ(ran.runs[NO][SC].valid, 0) << "nothing ran yet";
+    configure(7, 5, 0.125);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+    EXPECT_EQ(ran.settings.execution_mode, 7);
+    EXPECT_EQ(ran.settings.thread_count, 5);
+    EXPECT_DOUBLE_EQ(ran.settings.execution_time, 0.125);
+    EXPECT_EQ(ran.optimization, NO);
+    // A benchmark that stops in its second run records only its first.
+    g_calls = 0;
+    g_fail_at = 2;
+    context->start_thread = start_failing_at_k;
+    ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
+    ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+    EXPECT_EQ(ran.runs[NO][SC].valid, 1);
+    EXPECT_EQ(ran.runs[NO][QC].valid, 0);
+    EXPECT_EQ(ran.runs[OPT][SC].valid, 0);
+    EXPECT_EQ(tb_get_benchmark_record(nullptr, &ran), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_benchmark_record(context, nullptr), TB_STATUS_NULL_POINTER);
 }
 
 class FailureTest : public RunTest {

@@ -66,6 +66,7 @@ tb_run_failure_t g_run_failure;
 tb_verification_failure_t g_verification_failure;
 tb_measurement_warnings_t g_warnings;
 tb_build_info_t g_build_info;
+tb_benchmark_record_t g_benchmark_record;
 const tb_benchmark_settings_t SETTINGS = {TB_MODE_FULL, 1, 0.5};
 // Never written: every call below stops at its null pointer first.
 const char UNUSED_PATH[] = "never_written.report";
@@ -130,6 +131,17 @@ const null_case_t NULL_CASES[] = {
      TB_STATUS_NULL_POINTER},
     {"tb_get_build_info", "info",
      [](tb_context_t* c) { return tb_get_build_info(c, TB_OPTIMIZED, nullptr); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_benchmark_record", "context",
+     [](tb_context_t*) { return tb_get_benchmark_record(nullptr, &g_benchmark_record); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_benchmark_record", "record",
+     [](tb_context_t* c) { return tb_get_benchmark_record(c, nullptr); }, TB_STATUS_NULL_POINTER},
+    {"tb_benchmark_print_json", "record",
+     [](tb_context_t*) { return tb_benchmark_print_json(g_result, nullptr, UNUSED_PATH); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_benchmark_print_json", "path",
+     [](tb_context_t*) { return tb_benchmark_print_json(g_result, &g_benchmark_record, nullptr); },
      TB_STATUS_NULL_POINTER},
     {"tb_result_print_text", "path",
      [](tb_context_t*) { return tb_result_print_text(g_result, nullptr); }, TB_STATUS_NULL_POINTER},

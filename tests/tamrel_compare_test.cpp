@@ -118,8 +118,14 @@ std::vector<CompareCase> compare_cases() {
         // Records that hold the same figures: every ratio 1, nothing marked.
         {"same_record", OLD_NEW, pair_of(full_6_record), 0, "same", "", ""},
         // Null speeds and ratios (NaN and infinities in the benchmark) have no ratio.
+        // The Optimized Quad core slot is one that no run filled: unknown threads and time.
         {"same_record_with_nulls", OLD_NEW, pair_of([] {
-             return record_of(edges(), {TB_MODE_WORKSTATION, 4, 0.5});
+             Json record = record_of(edges(), {TB_MODE_WORKSTATION, 4, 0.5});
+             Json& quad_core = record["builds"][1]["runs"][1];
+             quad_core["threads"] = nullptr;
+             quad_core["time_per_kernel"] = nullptr;
+             quad_core["copy_of"] = nullptr;
+             return record;
          }),
          0, "same_with_nulls", "", ""},
         {"one_kernel_doubled", OLD_NEW,

@@ -64,8 +64,7 @@ int app_main(int argc, char** argv) {
     app_warn_about_measurement(context);
     tb_result_t result;
     const bool finished = run_on_console(context, &args, &result);
-    const bool written = finished && app_write_reports(result, app_recorded_settings(args, context),
-                                                       args.report_name);
+    const bool written = finished && app_write_reports(result, context, args.report_name);
     tb_cleanup(context);
     const bool shown = app_console_was_written();
     return written && shown ? 0 : EXIT_FAILURE;

@@ -10,27 +10,26 @@
 
 namespace {
 
-// The JSON record keeps the settings beside the results; the other reports show only the record.
-int write_html(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+// The JSON record keeps what the benchmark ran beside the results; the other reports show only
+// the result record.
+int write_html(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
                const char* path) {
     return tb_result_print_html(result, path);
 }
 
-int write_text(const tb_result_t& result, const tb_benchmark_settings_t& /*settings*/,
+int write_text(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
                const char* path) {
     return tb_result_print_text(result, path);
 }
 
-int write_json(const tb_result_t& result, const tb_benchmark_settings_t& settings,
-               const char* path) {
-    return tb_result_print_json(result, &settings, path);
+int write_json(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
+    return tb_benchmark_print_json(result, &record, path);
 }
 
 // The reports of a benchmark, written in this order under the base name with their suffixes.
 struct report_kind_t {
     const char* suffix;
-    int (*write)(const tb_result_t& result, const tb_benchmark_settings_t& settings,
-                 const char* path);
+    int (*write)(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path);
 };
 
 const report_kind_t REPORT_KINDS[] = {
@@ -101,18 +100,14 @@ bool app_reports_can_be_written(const char* base_name) {
     return true;
 }
 
-tb_benchmark_settings_t app_recorded_settings(const app_args_t& args, const tb_context_t* context) {
-    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
-    tb_get_system_info(context, &info);
-    return {args.execution_mode, app_thread_count_setting(args, info), args.execution_time};
-}
-
-bool app_write_reports(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
                        const char* base_name) {
+    tb_benchmark_record_t record = {};
+    tb_get_benchmark_record(context, &record);
     bool written = true;
     for (const report_kind_t& kind : REPORT_KINDS) {
         const std::string path = report_path(base_name, kind);
-        const int status = kind.write(result, settings, path.c_str());
+        const int status = kind.write(result, record, path.c_str());
         if (status != TB_STATUS_OK) {
             print_report_refusal(path, report_failure_reason(status));
             written = false;

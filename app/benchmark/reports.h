@@ -3,19 +3,16 @@
 #ifndef TAMREL_BENCHMARK_REPORTS_H
 #define TAMREL_BENCHMARK_REPORTS_H
 
-#include "options.h"
-
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 /* Whether every report can be written under base_name, checked before the benchmark so that a
  * report location that cannot be written costs no run: the entry at each path is missing or a
  * regular file, and a new file can be created next to it. Says why not on standard error. */
 bool app_reports_can_be_written(const char* base_name);
-/* The settings the JSON record keeps beside the results, as the command line gave them. */
-tb_benchmark_settings_t app_recorded_settings(const app_args_t& args, const tb_context_t* context);
-/* Writes every report, the later ones also when an earlier one fails; false when any failed,
+/* Writes every report of the context's last benchmark (the JSON record with what it ran, as the
+ * library recorded it), the later ones also when an earlier one fails; false when any failed,
  * each failure said on standard error. */
-bool app_write_reports(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
                        const char* base_name);
 
 #endif

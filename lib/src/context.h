@@ -17,7 +17,7 @@ struct benchmark_expected_values_t;
 /* One compiled copy of the engine (engines.h). */
 struct benchmark_engine_build_t;
 
-/* One queued run. */
+/* One queued run; the run being executed is the one next_task points to. */
 typedef struct tb_run_task_t {
     int run_type;
     int optimization;
@@ -40,6 +40,8 @@ struct tb_context_t {
     tb_run_task_t tasks[TB_TASK_CAPACITY];
     int task_count;
     /* Internal: not part of the documented record. */
+    /* What the last benchmark ran; the settings above stay as the caller set them. */
+    tb_benchmark_record_t record;
     tb_run_failure_t run_failure;
     tb_verification_failure_t verification_failure;
     int max_thread_count;

@@ -73,19 +73,23 @@ const plan_t& select_plan(int execution_mode, int setting) {
     return plans[thread_count_class(setting)];
 }
 
-void append_task(tb_context_t* context, int run_type, int optimization) {
+tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type,
+                           int optimization) {
     const int fixed_threads = RUN_TYPE_THREADS[run_type];
-    tb_run_task_t& task = context->tasks[context->task_count++];
+    tb_run_task_t task;
     task.run_type = run_type;
     task.optimization = optimization;
-    task.thread_count = fixed_threads != 0 ? fixed_threads : context->core_count;
-    task.execution_time = context->execution_time * RUN_TYPE_TIME_FACTORS[run_type];
+    task.thread_count = fixed_threads != 0 ? fixed_threads : settings.thread_count;
+    task.execution_time = settings.execution_time * RUN_TYPE_TIME_FACTORS[run_type];
+    return task;
 }
 
-void append_build_runs(tb_context_t* context, const plan_t& plan, int optimization) {
+int append_build_runs(const tb_benchmark_settings_t& settings, const plan_t& plan, int optimization,
+                      tb_run_task_t* tasks) {
     for (int i = 0; i < plan.run_count; ++i) {
-        append_task(context, plan.run_types[i], optimization);
+        tasks[i] = planned_task(settings, plan.run_types[i], optimization);
     }
+    return plan.run_count;
 }
 
 // Whether a run of the plan takes its thread count from the setting.
@@ -105,14 +109,24 @@ bool benchmark_settings_make_a_plan(const tb_context_t* context) {
     return context->core_count >= 1 || !uses_thread_count_setting(plan);
 }
 
-int benchmark_plan_runs(tb_context_t* context) {
-    const int before = context->task_count;
-    const plan_t& plan = select_plan(context->execution_mode, context->core_count);
-    if (plan.both_builds) {
-        append_build_runs(context, plan, TB_NON_OPTIMIZED);
-        append_build_runs(context, plan, TB_OPTIMIZED);
-    } else {
-        append_build_runs(context, plan, context->optimization);
+tb_benchmark_settings_t benchmark_context_settings(const tb_context_t* context) {
+    return {context->execution_mode, context->core_count, context->execution_time};
+}
+
+int benchmark_plan_tasks(const tb_benchmark_settings_t& settings, int manual_build,
+                         tb_run_task_t* tasks) {
+    const plan_t& plan = select_plan(settings.execution_mode, settings.thread_count);
+    if (!plan.both_builds) {
+        return append_build_runs(settings, plan, manual_build, tasks);
     }
-    return context->task_count - before;
+    const int count = append_build_runs(settings, plan, TB_NON_OPTIMIZED, tasks);
+    return count + append_build_runs(settings, plan, TB_OPTIMIZED, tasks + count);
+}
+
+int benchmark_plan_runs(tb_context_t* context) {
+    const int count =
+        benchmark_plan_tasks(benchmark_context_settings(context), context->optimization,
+                             context->tasks + context->task_count);
+    context->task_count += count;
+    return count;
 }

@@ -9,6 +9,14 @@
  * Multi core or Workstation run without any (a Full plan then runs only Single core). */
 bool benchmark_settings_make_a_plan(const tb_context_t* context);
 
+/* The settings a benchmark of this context starts from. */
+tb_benchmark_settings_t benchmark_context_settings(const tb_context_t* context);
+
+/* Writes the plan of these settings (a Manual run in manual_build) to tasks, which has room for
+ * TB_TASK_CAPACITY; returns the number of tasks. */
+int benchmark_plan_tasks(const tb_benchmark_settings_t& settings, int manual_build,
+                         tb_run_task_t* tasks);
+
 /* Appends the plan of the context's settings to its queue; returns the number of tasks. */
 int benchmark_plan_runs(tb_context_t* context);
 

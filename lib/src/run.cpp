@@ -9,6 +9,7 @@
 #include "plan.h"
 #include "platform/thread.h"
 #include "progress.h"
+#include "record.h"
 #include "score.h"
 #include "verify.h"
 
@@ -43,12 +44,6 @@ void empty_queue(tb_context_t* context) {
     context->next_task = context->tasks;
 }
 
-void apply_task(tb_context_t* context, const tb_run_task_t* task) {
-    context->optimization = task->optimization;
-    context->core_count = task->thread_count;
-    context->execution_time = task->execution_time;
-}
-
 // The threads and argument blocks of one run; released by release_run_threads.
 struct run_threads_t {
     thread_handle_t** handles;
@@ -56,12 +51,12 @@ struct run_threads_t {
     int started;
 };
 
-tb_core_args_t* make_block(tb_context_t* context, int thread_index) {
+tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int thread_index) {
     auto* block = static_cast<tb_core_args_t*>(context->allocate_zeroed(1, sizeof(tb_core_args_t)));
     if (block == nullptr) {
         return nullptr;
     }
-    block->execution_time = context->execution_time;
+    block->execution_time = task.execution_time;
     block->allocate_zeroed = context->engine_allocate_zeroed;
     // Only the first thread reports progress.
     if (thread_index == 0) {
@@ -73,11 +68,11 @@ tb_core_args_t* make_block(tb_context_t* context, int thread_index) {
 
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
-bool start_run_threads(tb_context_t* context, run_threads_t* run) {
-    const int count = context->core_count;
-    const thread_entry_t entry = benchmark_engine_of(context, context->optimization)->thread_entry;
+bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_threads_t* run) {
+    const int count = task.thread_count;
+    const thread_entry_t entry = benchmark_engine_of(context, task.optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
-        tb_core_args_t* block = make_block(context, i);
+        tb_core_args_t* block = make_block(context, task, i);
         if (block == nullptr) {
             record_failure(context, i + 1, count, ENOMEM);
             return false;
@@ -104,10 +99,10 @@ void join_run_threads(run_threads_t* run) {
 
 // A thread that could not get its records measured nothing: its zero speeds would pass for a
 // slow machine. Records the first such thread, in start order; false then.
-bool every_thread_had_its_memory(tb_context_t* context, const run_threads_t* run) {
+bool every_thread_had_its_memory(tb_context_t* context, const run_threads_t* run, int count) {
     for (int i = 0; i < run->started; ++i) {
         if (run->blocks[i]->status != 0) {
-            record_failure(context, i + 1, context->core_count, run->blocks[i]->status);
+            record_failure(context, i + 1, count, run->blocks[i]->status);
             return false;
         }
     }
@@ -130,12 +125,12 @@ void release_run_threads(run_threads_t* run) {
     std::free(run->handles);
 }
 
-// Runs the current task on its threads and sums their speeds into the slot. TB_STATUS_OK, or
+// Runs a task on its threads and sums their speeds into the slot. TB_STATUS_OK, or
 // TB_STATUS_THREAD_START_FAILED when a thread could not be had, or
 // TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot is left
 // untouched).
-int execute_run(tb_context_t* context, tb_run_result_t* slot) {
-    const int count = context->core_count;
+int execute_run(tb_context_t* context, const tb_run_task_t& task, tb_run_result_t* slot) {
+    const int count = task.thread_count;
     if (count < 1) {
         return TB_STATUS_OK;
     }
@@ -147,11 +142,12 @@ int execute_run(tb_context_t* context, tb_run_result_t* slot) {
     if (run.handles == nullptr || run.blocks == nullptr) {
         record_failure(context, 1, count, ENOMEM);
     } else {
-        const bool started = start_run_threads(context, &run);
+        const bool started = start_run_threads(context, task, &run);
         join_run_threads(&run);
         if (started) {
-            status = every_thread_had_its_memory(context, &run) ? TB_STATUS_OK
-                                                                : TB_STATUS_ENGINE_OUT_OF_MEMORY;
+            status = every_thread_had_its_memory(context, &run, count)
+                         ? TB_STATUS_OK
+                         : TB_STATUS_ENGINE_OUT_OF_MEMORY;
         }
     }
     if (status == TB_STATUS_OK) {
@@ -167,18 +163,19 @@ void copy_text_field(char* field, size_t size, const char* text) {
     field[size - 1] = '\0';
 }
 
-// Runs the queue in order; stops at the first run that does not complete, with its status.
+// Runs the queue in order, noting each complete run in the benchmark record; stops at the first
+// run that does not complete, with its status.
 int execute_queue(tb_context_t* context, tb_result_t* result) {
     const tb_run_task_t* end = context->tasks + context->task_count;
     for (; context->next_task != end; ++context->next_task) {
-        const tb_run_task_t* task = context->next_task;
-        apply_task(context, task);
-        tb_run_result_t* slot = &result->optimizations[task->optimization].runs[task->run_type];
-        const int status = execute_run(context, slot);
+        const tb_run_task_t& task = *context->next_task;
+        tb_run_result_t* slot = &result->optimizations[task.optimization].runs[task.run_type];
+        const int status = execute_run(context, task, slot);
         if (status != TB_STATUS_OK) {
             return status;
         }
         benchmark_compute_statistics(slot);
+        benchmark_record_run(&context->record, task);
     }
     return TB_STATUS_OK;
 }
@@ -192,6 +189,8 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     std::memset(result, 0, sizeof *result);
     record_failure(context, 0, 0, 0);
     std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
+    benchmark_record_start(&context->record, benchmark_context_settings(context),
+                           context->optimization);
     // A run without threads would report zeros as if they were measured.
     if (!benchmark_settings_make_a_plan(context)) {
         return TB_STATUS_REFUSED;
@@ -209,14 +208,17 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     }
     benchmark_fill_timestamp(context);
     const int executed = execute_queue(context, result);
+    // The reports' thread count is the last run's.
+    const int last_thread_count = context->tasks[context->task_count - 1].thread_count;
     empty_queue(context);
     if (executed != TB_STATUS_OK) {
         return executed;
     }
-    result->core_count = context->core_count;
+    result->core_count = last_thread_count;
     copy_text_field(result->date, sizeof result->date, context->date);
     benchmark_copy_comment(result->comment, sizeof result->comment, context->comment);
     benchmark_score_builds(result);
+    benchmark_record_copies(&context->record);
     const int status = tb_get_system_info(context, &result->system);
     if (status != TB_STATUS_OK) {
         return status;
@@ -232,5 +234,13 @@ int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure) {
         return TB_STATUS_NULL_POINTER;
     }
     *failure = context->run_failure;
+    return TB_STATUS_OK;
+}
+
+int tb_get_benchmark_record(const tb_context_t* context, tb_benchmark_record_t* record) {
+    if (context == nullptr || record == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    *record = context->record;
     return TB_STATUS_OK;
 }

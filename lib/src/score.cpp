@@ -41,23 +41,18 @@ namespace {
 
 const int BUILD_SCORE_RUNS[3] = {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE, TB_RUN_QUAD_CORE};
 
-// An empty slot shows the Multi core run, or the Single core run when there is none.
-void substitute_empty_slot(tb_optimization_result_t* block, int run_type) {
-    tb_run_result_t* runs = block->runs;
-    if (runs[run_type].valid != 0) {
-        return;
-    }
-    if (runs[TB_RUN_MULTI_CORE].valid != 0) {
-        runs[run_type] = runs[TB_RUN_MULTI_CORE];
-    } else if (run_type != TB_RUN_SINGLE_CORE) {
-        runs[run_type] = runs[TB_RUN_SINGLE_CORE];
-    }
-}
-
 void score_build(tb_optimization_result_t* block) {
+    int present[TB_RUN_TYPE_COUNT];
+    for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+        present[run_type] = block->runs[run_type].valid;
+    }
+    int sources[TB_RUN_TYPE_COUNT];
+    benchmark_substitutions(present, sources);
     double product = 1.0;
     for (int run_type : BUILD_SCORE_RUNS) {
-        substitute_empty_slot(block, run_type);
+        if (sources[run_type] >= 0) {
+            block->runs[run_type] = block->runs[sources[run_type]];
+        }
         product *= block->runs[run_type].score;
     }
     block->score = std::cbrt(product);
@@ -74,6 +69,31 @@ void fill_mp_ratios(tb_optimization_result_t* block) {
 }
 
 } // namespace
+
+void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]) {
+    int filled[TB_RUN_TYPE_COUNT];
+    for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
+        filled[run_type] = present[run_type];
+        sources[run_type] = -1;
+    }
+    // In this order an empty slot shows the Multi core run, or the Single core run when there is
+    // none; a slot copied from a copy names the run both hold.
+    for (int run_type : BUILD_SCORE_RUNS) {
+        if (filled[run_type] != 0) {
+            continue;
+        }
+        int source = -1;
+        if (filled[TB_RUN_MULTI_CORE] != 0) {
+            source = TB_RUN_MULTI_CORE;
+        } else if (run_type != TB_RUN_SINGLE_CORE) {
+            source = TB_RUN_SINGLE_CORE;
+        }
+        if (source >= 0) {
+            sources[run_type] = sources[source] >= 0 ? sources[source] : source;
+            filled[run_type] = filled[source];
+        }
+    }
+}
 
 void benchmark_score_builds(tb_result_t* result) {
     for (tb_optimization_result_t& block : result->optimizations) {

@@ -8,6 +8,10 @@
 /* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
  * marks the slot valid with ratio 0. */
 void benchmark_compute_statistics(tb_run_result_t* run);
+/* Which slots of a build the scoring fills with another run's figures: for each run type, the
+ * run whose figures it receives (resolved to a slot that holds its own run), or -1 when it keeps
+ * its own. present[k] is non-zero for a slot that holds a run. */
+void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]);
 /* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
  * multiprocessor ratios and the optimized ratio. */
 void benchmark_score_builds(tb_result_t* result);

@@ -1,12 +1,12 @@
-// The JSON record: the results of a benchmark with the settings it ran with, in a form other
-// programs can read back. Numbers keep their full precision; a NaN or an infinity, which JSON
-// cannot hold, becomes null. The record is made whole in memory, so a failure there leaves no
-// file behind, and is then written through the same report file helper as the other reports.
+// The JSON record: the results of a benchmark with the settings and runs it ran with (its
+// benchmark record), in a form other programs can read back. Numbers keep their full precision; a
+// NaN or an infinity, which JSON cannot hold, becomes null. The record is made whole in memory, so
+// a failure there leaves no file behind, and is then written through the same report file helper as
+// the other reports.
 #include "json.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
-#include "context.h"
-#include "plan.h"
+#include "record.h"
 #include "report_file.h"
 #include "tables.h"
 
@@ -69,54 +69,6 @@ Json settings_object(const tb_benchmark_settings_t& settings) {
     return object;
 }
 
-// The runs a benchmark with these settings planned, from the planner itself: a scratch context
-// holds just the settings it reads. A Manual run is planned in the build of the block asked for.
-void plan_runs(const tb_benchmark_settings_t& settings, int manual_build, tb_context_t* planned) {
-    *planned = tb_context_t{};
-    planned->execution_mode = settings.execution_mode;
-    planned->core_count = settings.thread_count;
-    planned->execution_time = settings.execution_time;
-    planned->optimization = manual_build;
-    planned->next_task = planned->tasks;
-    benchmark_plan_runs(planned);
-}
-
-const tb_run_task_t* planned_task(const tb_context_t& planned, int build, int kind) {
-    for (int i = 0; i < planned.task_count; ++i) {
-        const tb_run_task_t& task = planned.tasks[i];
-        if (task.optimization == build && task.run_type == kind) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-// Whether two runs hold the same kernel speeds; a copy repeats NaNs too.
-bool same_speeds(const tb_run_result_t& a, const tb_run_result_t& b) {
-    for (int kernel = 0; kernel < TB_KERNEL_COUNT; ++kernel) {
-        const double x = a.kernels[kernel];
-        const double y = b.kernels[kernel];
-        if (x != y && !(std::isnan(x) && std::isnan(y))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A slot that was not run itself holds a copy of a run of its build; that run is the one whose
-// kernels it repeats.
-int copied_kind(const tb_context_t& planned, const tb_optimization_result_t& block, int build,
-                int kind) {
-    for (int source = 0; source < TB_RUN_TYPE_COUNT; ++source) {
-        if (source != kind && block.runs[source].valid != 0 &&
-            planned_task(planned, build, source) != nullptr &&
-            same_speeds(block.runs[source], block.runs[kind])) {
-            return source;
-        }
-    }
-    return -1;
-}
-
 Json kernels_array(const tb_run_result_t& run) {
     Json kernels = Json::array();
     for (int kernel = 0; kernel < TB_KERNEL_COUNT; ++kernel) {
@@ -129,20 +81,14 @@ Json kernels_array(const tb_run_result_t& run) {
     return kernels;
 }
 
-Json run_object(const tb_context_t& planned, const tb_optimization_result_t& block, int build,
-                int kind) {
-    const tb_run_result_t& run = block.runs[kind];
-    const tb_run_task_t* task = planned_task(planned, build, kind);
-    int source = -1;
-    if (task == nullptr) {
-        source = copied_kind(planned, block, build, kind);
-        task = source >= 0 ? planned_task(planned, build, source) : nullptr;
-    }
+Json run_object(const tb_run_result_t& run, const tb_run_record_t& ran, int kind) {
+    const bool known = ran.valid != 0;
+    const bool copied = known && ran.copy_of >= 0 && ran.copy_of < TB_RUN_TYPE_COUNT;
     Json object;
     object["name"] = TB_RUN_TYPE_NAMES[kind];
-    object["threads"] = task != nullptr ? Json(task->thread_count) : Json(nullptr);
-    object["time_per_kernel"] = task != nullptr ? number(task->execution_time) : Json(nullptr);
-    object["copy_of"] = source >= 0 ? Json(TB_RUN_TYPE_NAMES[source]) : Json(nullptr);
+    object["threads"] = known ? Json(ran.thread_count) : Json(nullptr);
+    object["time_per_kernel"] = known ? number(ran.execution_time) : Json(nullptr);
+    object["copy_of"] = copied ? Json(TB_RUN_TYPE_NAMES[ran.copy_of]) : Json(nullptr);
     object["score"] = number(run.score);
     object["mp_ratio"] = number(run.ratio);
     for (const ReportStatistic& statistic : REPORT_STATISTICS) {
@@ -155,15 +101,14 @@ Json run_object(const tb_context_t& planned, const tb_optimization_result_t& blo
     return object;
 }
 
-Json build_object(const tb_result_t& result, const tb_benchmark_settings_t& settings, int build) {
+Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
-    tb_context_t planned;
-    plan_runs(settings, build, &planned);
     int kinds[TB_RUN_TYPE_COUNT];
     const int count = report_present_runs(block, kinds);
     Json runs = Json::array();
     for (int column = 0; column < count; ++column) {
-        runs.push_back(run_object(planned, block, build, kinds[column]));
+        const int kind = kinds[column];
+        runs.push_back(run_object(block.runs[kind], record.runs[build][kind], kind));
     }
     Json object;
     object["name"] = TB_OPTIMIZATION_NAMES[build];
@@ -173,17 +118,24 @@ Json build_object(const tb_result_t& result, const tb_benchmark_settings_t& sett
     return object;
 }
 
-Json record_object(const tb_result_t& result, const tb_benchmark_settings_t& settings) {
-    Json record;
-    record["format"] = static_cast<int>(TB_JSON_FORMAT_VERSION);
-    record["system"] = system_object(result);
-    record["settings"] = settings_object(settings);
+Json record_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
+    Json object;
+    object["format"] = static_cast<int>(TB_JSON_FORMAT_VERSION);
+    object["system"] = system_object(result);
+    object["settings"] = settings_object(record.settings);
     Json builds = Json::array();
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
-        builds.push_back(build_object(result, settings, build));
+        builds.push_back(build_object(result, record, build));
     }
-    record["builds"] = std::move(builds);
-    return record;
+    object["builds"] = std::move(builds);
+    return object;
+}
+
+// The build whose block holds a Manual run, for a record made from the settings alone.
+int manual_build_of(const tb_result_t& result) {
+    const bool optimized = result.optimizations[TB_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
+    const bool unoptimized = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
+    return optimized && !unoptimized ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
 }
 
 } // namespace
@@ -208,11 +160,11 @@ std::string json_iso_date(const char* date) {
     return iso;
 }
 
-bool json_record_text(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+bool json_record_text(const tb_result_t& result, const tb_benchmark_record_t& record,
                       std::string* text) {
     try {
         // Invalid UTF-8 in a comment or processor name becomes U+FFFD instead of an exception.
-        *text = record_object(result, settings).dump(2, ' ', false, Json::error_handler_t::replace);
+        *text = record_object(result, record).dump(2, ' ', false, Json::error_handler_t::replace);
         text->push_back('\n');
         return true;
     } catch (...) {
@@ -221,13 +173,13 @@ bool json_record_text(const tb_result_t& result, const tb_benchmark_settings_t& 
     }
 }
 
-extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
-                                    const char* path) {
-    if (settings == nullptr || path == nullptr) {
+extern "C" int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record_t* record,
+                                       const char* path) {
+    if (record == nullptr || path == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
     std::string text;
-    if (!json_record_text(result, *settings, &text)) {
+    if (!json_record_text(result, *record, &text)) {
         errno = ENOMEM;
         return TB_STATUS_OUT_OF_MEMORY;
     }
@@ -237,4 +189,14 @@ extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_setti
     }
     report_printf(&out, "%s", text.c_str());
     return report_close(&out);
+}
+
+extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
+                                    const char* path) {
+    if (settings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    tb_benchmark_record_t record;
+    benchmark_record_of_settings(&record, *settings, manual_build_of(result));
+    return tb_benchmark_print_json(result, &record, path);
 }

@@ -11,7 +11,7 @@
 std::string json_iso_date(const char* date);
 
 // The whole record as text, ending in a line break; false when memory ran out.
-bool json_record_text(const tb_result_t& result, const tb_benchmark_settings_t& settings,
+bool json_record_text(const tb_result_t& result, const tb_benchmark_record_t& record,
                       std::string* text);
 
 #endif

@@ -149,7 +149,9 @@ typedef struct tb_verification_failure_t {
  * every kernel once and must give the expected checksums and counted operations: the unoptimised
  * build exactly, the optimised one within a small relative tolerance for its checksums), runs
  * them one after another and fills the record: every run's statistics, the build scores, the
- * ratios and the system head; then sends 100 and "Done!" to the progress callback.
+ * ratios and the system head; then sends 100 and "Done!" to the progress callback. The settings
+ * stay as they were set, so the next benchmark of the context runs as a fresh context with the
+ * same settings would; what ran is kept for tb_get_benchmark_record.
  * TB_STATUS_NULL_POINTER when a pointer is null (nothing written); TB_STATUS_REFUSED, with
  * nothing run, when the settings make no plan that can run (a Manual or Workstation run needs a
  * thread count setting of at least 1); TB_STATUS_THREAD_START_FAILED,
@@ -210,11 +212,45 @@ typedef struct tb_benchmark_settings_t {
     double execution_time;
 } tb_benchmark_settings_t;
 
-/* Writes the JSON record of the results and the settings (format TB_JSON_FORMAT_VERSION, LF line
- * ends) to path. The record is made whole in memory before the file is opened.
- * TB_STATUS_NULL_POINTER when a pointer is null; TB_STATUS_OUT_OF_MEMORY when memory for the
- * record cannot be had (errno ENOMEM, no file touched); otherwise statuses as
- * tb_result_print_text. */
+/* What filled one slot of the result record. */
+typedef struct tb_run_record_t {
+    /* Non-zero when a run filled the slot: its own run, or the run the scoring copied into it. */
+    int valid;
+    /* Engine threads and seconds per kernel of the run whose figures the slot holds. */
+    int thread_count;
+    double execution_time;
+    /* For a slot the scoring filled with another run's figures (Quad core on 2 to 4 threads,
+     * Multi and Quad core on one thread), that run's type (tb_run_type_t); -1 otherwise. */
+    int copy_of;
+} tb_run_record_t;
+
+/* What a benchmark ran, recorded by the run itself: the settings it was started with (a run
+ * never changes them) and what filled each slot of the result record. */
+typedef struct tb_benchmark_record_t {
+    /* The mode as set (any value but Manual and Workstation planned as Full), the thread count
+     * setting (the detected count when automatic) and the seconds per kernel. */
+    tb_benchmark_settings_t settings;
+    /* The build of a Manual run (tb_optimization_t). */
+    int optimization;
+    /* Indexed like tb_result_t: runs[build][run type]. */
+    tb_run_record_t runs[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+} tb_benchmark_record_t;
+
+/* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the record of the last
+ * benchmark copied out: what it ran up to where it stopped, if it stopped early; no slot filled
+ * before the first benchmark. */
+TB_API int tb_get_benchmark_record(const tb_context_t* context, tb_benchmark_record_t* record);
+
+/* Writes the JSON record of the results and of what the benchmark ran, as tb_get_benchmark_record
+ * gives it (format TB_JSON_FORMAT_VERSION, LF line ends), to path. The record is made whole in
+ * memory before the file is opened. TB_STATUS_NULL_POINTER when a pointer is null;
+ * TB_STATUS_OUT_OF_MEMORY when memory for the record cannot be had (errno ENOMEM, no file
+ * touched); otherwise statuses as tb_result_print_text. */
+TB_API int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record_t* record,
+                                   const char* path);
+/* tb_benchmark_print_json for a caller that holds only the settings: each slot is taken to hold
+ * what a complete benchmark with these settings puts there (its planned run, or the copy the
+ * scoring makes), a Manual run in the build whose Manual slot is filled. Same statuses. */
 TB_API int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
                                 const char* path);
 
