@@ -157,6 +157,30 @@ TEST_F(PlatformPinnedTest, AffinityMaskLimitsTheUsableCount) {
     EXPECT_EQ(get_core_count(), 1);
 }
 
+TEST_F(PlatformPinnedTest, EveryThreadOfAOneCpuMaskGetsThatCpu) {
+    const int cpu = get_affinity_cpu(0);
+    EXPECT_GE(cpu, 0);
+    EXPECT_EQ(get_affinity_cpu(1), cpu);
+    EXPECT_EQ(get_affinity_cpu(4095), cpu);
+}
+
+TEST(PlatformTest, ThreadCpusGoRoundTheMaskInAscendingOrder) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const int count = get_affinity_core_count();
+    ASSERT_GE(count, 1);
+    int previous = -1;
+    for (int i = 0; i < count; ++i) {
+        const int cpu = get_affinity_cpu(i);
+        EXPECT_GT(cpu, previous) << "thread " << i;
+        EXPECT_TRUE(cpu >= 0 && CPU_ISSET(static_cast<std::size_t>(cpu), &mask)) << "thread " << i;
+        previous = cpu;
+    }
+    EXPECT_EQ(get_affinity_cpu(count), get_affinity_cpu(0)) << "past the mask, round again";
+    EXPECT_EQ(get_affinity_cpu(2 * count + 1), get_affinity_cpu(1 % count));
+    EXPECT_EQ(get_affinity_cpu(-1), -1);
+}
+
 TEST(PlatformTest, UsableCountIsWithinTheOnlineCount) {
     const int usable = get_core_count();
     EXPECT_GE(usable, 1);

@@ -2,6 +2,7 @@
 // the record's head, the verification of the planned builds, and threads or memory that cannot
 // be had.
 #include "core/core.h"
+#include "platform/platform.h"
 #include "run_fixture.h"
 #include "verify.h"
 
@@ -387,18 +388,41 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CallSequenceTest, testing::ValuesIn(CALL_SEQ
 int g_calls = 0;
 int g_fail_at = 0;
 
-thread_handle_t* start_failing_at_k(thread_entry_t entry, void* argument) {
+thread_handle_t* start_failing_at_k(thread_entry_t entry, void* argument, int cpu) {
     if (++g_calls == g_fail_at) {
         errno = EAGAIN;
         return nullptr;
     }
-    return thread_init(entry, argument);
+    return thread_init(entry, argument, cpu);
 }
 
 void* allocate_nothing(size_t count, size_t size) {
     (void)count;
     (void)size;
     return nullptr;
+}
+
+std::vector<int> g_thread_cpus;
+
+thread_handle_t* start_noting_cpu(thread_entry_t entry, void* argument, int cpu) {
+    g_thread_cpus.push_back(cpu);
+    return thread_init(entry, argument, cpu);
+}
+
+TEST_F(RunTest, EngineThreadsAreBoundRoundTheAffinityMask) {
+    context->start_thread = start_noting_cpu;
+    for (int pin : {1, 0}) {
+        g_thread_cpus.clear();
+        context->pin_engine_threads = pin;
+        configure(TB_MODE_MANUAL, 5, 1.0);
+        ASSERT_EQ(run(), TB_STATUS_OK);
+        ASSERT_EQ(g_thread_cpus.size(), 5U);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(g_thread_cpus[static_cast<size_t>(i)],
+                      pin != 0 ? get_affinity_cpu(i) : THREAD_ANY_CPU)
+                << "thread " << i << ", pinning " << pin;
+        }
+    }
 }
 
 void* allocate_failing_at_k(size_t count, size_t size) {
@@ -517,11 +541,11 @@ INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
 
 // Starts threads as usual, but the engine threads started from call g_fail_at on get an allocator
 // with no memory: the engine then measures nothing and says so.
-thread_handle_t* start_without_memory_from_k(thread_entry_t entry, void* argument) {
+thread_handle_t* start_without_memory_from_k(thread_entry_t entry, void* argument, int cpu) {
     if (++g_calls >= g_fail_at) {
         static_cast<tb_core_args_t*>(argument)->allocate_zeroed = allocate_nothing;
     }
-    return thread_init(entry, argument);
+    return thread_init(entry, argument, cpu);
 }
 
 TEST_F(FailureTest, ThreadsWithoutTheirMemoryStopTheBenchmarkAfterTheirRun) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sched.h>
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(ThreadTest, JoinWaitsForEveryThreadAndReleasesTheHandle) {
     int counters[8] = {};
     thread_handle_t* handles[8];
     for (int i = 0; i < 8; ++i) {
-        handles[i] = thread_init(add_one, &counters[i]);
+        handles[i] = thread_init(add_one, &counters[i], THREAD_ANY_CPU);
         ASSERT_NE(handles[i], nullptr) << "errno " << errno;
     }
     for (thread_handle_t* handle : handles) {
@@ -35,12 +36,46 @@ void* raise_flag(void* argument) {
 
 TEST(ThreadTest, ThreadThatEndedBeforeJoinIsStillJoined) {
     int flag = 0;
-    thread_handle_t* handle = thread_init(raise_flag, &flag);
+    thread_handle_t* handle = thread_init(raise_flag, &flag, THREAD_ANY_CPU);
     ASSERT_NE(handle, nullptr);
     while (__atomic_load_n(&flag, __ATOMIC_ACQUIRE) == 0) {
     }
     thread_join(handle);
     EXPECT_EQ(flag, 1);
+}
+
+void* note_cpu(void* argument) {
+    *static_cast<int*>(argument) = sched_getcpu();
+    return argument;
+}
+
+TEST(ThreadTest, ThreadGivenACpuRunsOnIt) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    int last = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(static_cast<std::size_t>(last), &mask)) {
+        --last;
+    }
+    int seen = -1;
+    thread_handle_t* handle = thread_init(note_cpu, &seen, last);
+    ASSERT_NE(handle, nullptr);
+    thread_join(handle);
+    EXPECT_EQ(seen, last);
+}
+
+TEST(ThreadTest, ThreadWhoseCpuCannotBeHadRunsUnbound) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    for (int cpu : {CPU_SETSIZE - 1, CPU_SETSIZE, 1 << 20}) {
+        if (cpu < CPU_SETSIZE && CPU_ISSET(static_cast<std::size_t>(cpu), &mask)) {
+            continue;
+        }
+        int seen = -1;
+        thread_handle_t* handle = thread_init(note_cpu, &seen, cpu);
+        ASSERT_NE(handle, nullptr) << "CPU " << cpu;
+        thread_join(handle);
+        EXPECT_TRUE(seen >= 0 && CPU_ISSET(static_cast<std::size_t>(seen), &mask)) << "CPU " << cpu;
+    }
 }
 
 TEST(ClockTest, SecondsAndFractionsAdd) {

@@ -75,6 +75,7 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
+    context->pin_engine_threads = 0;
     context->optimized_engine = &BENCHMARK_OPTIMIZED_ENGINES[0];
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
         tb_cleanup(context);

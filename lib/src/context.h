@@ -47,7 +47,7 @@ struct tb_context_t {
     int max_thread_count;
     /* Seams for tests; calloc and thread_init by default. */
     void* (*allocate_zeroed)(size_t count, size_t size);
-    thread_handle_t* (*start_thread)(thread_entry_t entry, void* argument);
+    thread_handle_t* (*start_thread)(thread_entry_t entry, void* argument, int cpu);
     /* More seams for tests: what the engine's threads and verification passes allocate their
      * records with (calloc by default), the expected values of each build's verification pass
      * (BENCHMARK_EXPECTED_VALUES for both by default) and the folder of the processors' sysfs
@@ -57,6 +57,9 @@ struct tb_context_t {
     const char* cpu_sysfs_folder;
     /* The copy of the optimised engine that runs as the Optimized build. */
     const benchmark_engine_build_t* optimized_engine;
+    /* Non-zero: each engine thread of a run is bound to a CPU of its own, get_affinity_cpu of
+     * its start order; zero (the default) leaves the threads to the scheduler. */
+    int pin_engine_threads;
 };
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */

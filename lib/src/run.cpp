@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "engines.h"
 #include "plan.h"
+#include "platform/platform.h"
 #include "platform/thread.h"
 #include "progress.h"
 #include "record.h"
@@ -78,7 +79,8 @@ bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_thr
             return false;
         }
         errno = 0;
-        thread_handle_t* handle = context->start_thread(entry, block);
+        const int cpu = context->pin_engine_threads != 0 ? get_affinity_cpu(i) : THREAD_ANY_CPU;
+        thread_handle_t* handle = context->start_thread(entry, block, cpu);
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);

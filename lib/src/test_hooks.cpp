@@ -52,13 +52,13 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
 
 // Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
 // of a run is the one with the progress handler.
-thread_handle_t* start_thread_with_hook(thread_entry_t entry, void* argument) {
+thread_handle_t* start_thread_with_hook(thread_entry_t entry, void* argument, int cpu) {
     auto* block = static_cast<tb_core_args_t*>(argument);
     g_threads_started = block->callback_handler.callback != nullptr ? 1 : g_threads_started + 1;
     if (g_threads_started == g_thread_without_memory) {
         block->allocate_zeroed = allocate_nothing;
     }
-    return thread_init(entry, argument);
+    return thread_init(entry, argument, cpu);
 }
 
 void take_engine_memory(tb_context_t* context, const char* setting) {

@@ -54,6 +54,35 @@ const char CGROUP_ROOT[] = "/sys/fs/cgroup";
 const char CGROUP_V2_PREFIX[] = "0::";
 const char CPU_MAX_FILE[] = "/cpu.max";
 
+// The process's affinity mask in a set of `cpus` CPUs, `bytes` long, that the holder releases with
+// CPU_FREE.
+struct affinity_mask_t {
+    cpu_set_t* set;
+    std::size_t bytes;
+    int cpus;
+};
+
+// Reads the mask into a set grown until it holds the kernel's mask; false when it cannot be had.
+bool read_affinity_mask(affinity_mask_t* mask) {
+    for (int size = FIRST_AFFINITY_SET_SIZE; size <= LARGEST_AFFINITY_SET_SIZE; size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(size));
+        if (set == nullptr) {
+            return false;
+        }
+        const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(size));
+        if (sched_getaffinity(0, bytes, set) == 0) {
+            *mask = {set, bytes, size};
+            return true;
+        }
+        CPU_FREE(set);
+        // EINVAL: the kernel's mask is larger than the set.
+        if (errno != EINVAL) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Up to size - 1 bytes of the file as a zero-ended text; empty when it cannot be read.
 void read_small_file(const char* path, char* text, std::size_t size) {
     text[0] = '\0';
@@ -102,21 +131,33 @@ int get_online_core_count(void) {
 }
 
 int get_affinity_core_count(void) {
-    for (int size = FIRST_AFFINITY_SET_SIZE; size <= LARGEST_AFFINITY_SET_SIZE; size *= 2) {
-        cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(size));
-        if (set == nullptr) {
-            return -1;
-        }
-        const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(size));
-        const int status = sched_getaffinity(0, bytes, set);
-        const int count = status == 0 ? CPU_COUNT_S(bytes, set) : -1;
-        CPU_FREE(set);
-        // EINVAL: the kernel's mask is larger than the set.
-        if (status == 0 || errno != EINVAL) {
-            return count;
+    affinity_mask_t mask = {nullptr, 0, 0};
+    if (!read_affinity_mask(&mask)) {
+        return -1;
+    }
+    const int count = CPU_COUNT_S(mask.bytes, mask.set);
+    CPU_FREE(mask.set);
+    return count;
+}
+
+int get_affinity_cpu(int index) {
+    affinity_mask_t mask = {nullptr, 0, 0};
+    if (index < 0 || !read_affinity_mask(&mask)) {
+        return -1;
+    }
+    const int count = CPU_COUNT_S(mask.bytes, mask.set);
+    int cpu = -1;
+    if (count > 0) {
+        int wanted = index % count;
+        for (int candidate = 0; candidate < mask.cpus && cpu < 0; ++candidate) {
+            if (CPU_ISSET_S(static_cast<std::size_t>(candidate), mask.bytes, mask.set) &&
+                wanted-- == 0) {
+                cpu = candidate;
+            }
         }
     }
-    return -1;
+    CPU_FREE(mask.set);
+    return cpu;
 }
 
 int cores_from_cpu_max(const char* text) {

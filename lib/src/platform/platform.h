@@ -12,6 +12,10 @@ int get_core_count(void);
 int get_online_core_count(void);
 /* CPUs in the process's affinity mask (as taskset sets it); -1 when the query fails. */
 int get_affinity_core_count(void);
+/* The CPU of engine thread `index` (from 0): the index-th CPU of the process's affinity mask in
+ * ascending order, counted round the mask again past its end, so that threads beyond the mask's
+ * CPUs still spread evenly over them; -1 when the mask cannot be read. */
+int get_affinity_cpu(int index);
 /* Whole CPUs the cgroup v2 quota (cpu.max) of the process's cgroup and its ancestors allows;
  * 0 when there is no quota or it cannot be read. */
 int get_cpu_quota_core_count(void);

@@ -3,18 +3,49 @@
 #include <cerrno>
 #include <cstdlib>
 #include <pthread.h>
+#include <sched.h>
 
 struct thread_handle_t {
     pthread_t id;
 };
 
-thread_handle_t* thread_init(thread_entry_t entry, void* argument) {
+namespace {
+
+// Starts the thread bound to cpu; an error number when the attributes or the thread cannot be
+// had.
+int create_bound_thread(pthread_t* id, thread_entry_t entry, void* argument, int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE) {
+        return EINVAL;
+    }
+    pthread_attr_t attributes;
+    int status = pthread_attr_init(&attributes);
+    if (status != 0) {
+        return status;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(static_cast<std::size_t>(cpu), &set);
+    status = pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
+    if (status == 0) {
+        status = pthread_create(id, &attributes, entry, argument);
+    }
+    pthread_attr_destroy(&attributes);
+    return status;
+}
+
+} // namespace
+
+thread_handle_t* thread_init(thread_entry_t entry, void* argument, int cpu) {
     auto* handle = static_cast<thread_handle_t*>(std::calloc(1, sizeof(thread_handle_t)));
     if (handle == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
-    const int status = pthread_create(&handle->id, nullptr, entry, argument);
+    int status =
+        cpu == THREAD_ANY_CPU ? EINVAL : create_bound_thread(&handle->id, entry, argument, cpu);
+    if (status != 0) {
+        status = pthread_create(&handle->id, nullptr, entry, argument);
+    }
     if (status != 0) {
         std::free(handle);
         errno = status;
