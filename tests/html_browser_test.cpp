@@ -257,4 +257,59 @@ TEST_F(HtmlBrowser, ScreenshotOfTheChartsIsLeftInTheBuildFolder) {
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// The fleet page of tamrel_compare: a table row per record and a bar per record, longer for a
+// higher score, the outlier's bar in its own class and colour. Leaves a screenshot too.
+TEST_F(HtmlBrowser, FleetPageShowsARankedBarPerRecordAndTheOutlierInRed) {
+    const std::vector<std::string> names = {"quiet_a1", "quiet_b4", "quiet_a3", "quiet_a4",
+                                            "quiet_b1", "quiet_b2", "busy_3",   "quiet_b3"};
+    run_options_t options;
+    options.prepare = [&names](const std::string& directory) {
+        for (const std::string& name : names) {
+            write_file(directory + "/" + name + ".json",
+                       read_file(std::string(TB_TEST_DATA_DIR) + "/measured/" + name + ".json"));
+        }
+    };
+    const std::string page = temp_path("fleet.html");
+    std::vector<std::string> arguments = {"--fleet", "--html", page};
+    for (const std::string& name : names) {
+        arguments.push_back(name + ".json");
+    }
+    const program_run_t run = run_program(TB_COMPARE_PATH, arguments, 60.0, options);
+    ASSERT_EQ(run.exit_status, 3) << run.err;
+    const std::string dom = dump_dom(chromium, page);
+    ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no DOM";
+
+    const std::vector<TableShape> shapes = table_shapes(dom);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].rows, 1u + names.size());
+    EXPECT_EQ(shapes[0].cells, 12u * names.size());
+    EXPECT_EQ(count_of(dom, "<tr class=\"outlier\">"), 1u);
+
+    const size_t svg = dom.find("<svg class=\"fleet_chart\"");
+    ASSERT_NE(svg, std::string::npos);
+    const std::vector<std::string> bars =
+        tags_of(dom.substr(svg, dom.find("</svg>", svg) - svg), "<rect class=\"bar");
+    ASSERT_EQ(bars.size(), names.size());
+    double last_score = std::numeric_limits<double>::infinity();
+    double last_width = std::numeric_limits<double>::infinity();
+    for (size_t rank = 0; rank < bars.size(); ++rank) {
+        const double score = std::stod(attribute_of(bars[rank], "data-score"));
+        const double width = std::stod(attribute_of(bars[rank], "width"));
+        EXPECT_EQ(attribute_of(bars[rank], "data-rank"), std::to_string(rank + 1));
+        EXPECT_LE(score, last_score);
+        EXPECT_LE(width, last_width);
+        EXPECT_GT(width, 0.0);
+        const bool outlier = attribute_of(bars[rank], "class") == "bar outlier";
+        EXPECT_EQ(outlier, rank + 1 == bars.size()) << "only the slowest, busy_3, is an outlier";
+        EXPECT_EQ(attribute_of(bars[rank], "fill"), outlier ? "#c0392b" : "#1e90ff");
+        last_score = score;
+        last_width = width;
+    }
+    std::remove(TB_FLEET_SCREENSHOT);
+    run_chromium(chromium, "--hide-scrollbars --window-size=1000,800 --screenshot=" +
+                               quoted(TB_FLEET_SCREENSHOT) + " " + quoted("file://" + page));
+    std::remove(page.c_str());
+    EXPECT_EQ(read_file(TB_FLEET_SCREENSHOT).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 } // namespace

@@ -21,10 +21,23 @@ constexpr double COMPARE_SECONDS = 60.0;
 
 const char USAGE_TEXT[] =
     "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
-    "Compares two JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
-    "kernel speeds of every run type both hold, old, new and new/old.\n"
-    "\t -p <percent> ..... mark figures that moved by more than this  [default 5]\n"
-    "\t -h, --help   ..... show this text\n";
+    "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
+    "       tamrel_compare --fleet [--csv] [--html <page>] RECORD.json...\n"
+    "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
+    "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
+    "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
+    "\t -p <percent>  ..... mark figures that moved by more than this  [default 5]\n"
+    "\t --fleet       ..... one ranked row per record, outliers flagged\n"
+    "\t --csv         ..... with --fleet: the table as CSV\n"
+    "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
+    "\t -h, --help    ..... show this text\n"
+    "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
+    "3 the fleet has outliers.\n";
+
+// What a comparison of one record against one says beside its table.
+const char PAIR_NOTE[] =
+    "tamrel_compare: one record on each side cannot tell noise from change; give 4 or more on "
+    "each side (OLD... -- NEW...) for a rank test\n";
 
 // The record the library writes for a hand-built result.
 Json record_of(const tb_result_t& result, const tb_benchmark_settings_t& settings) {
@@ -113,10 +126,62 @@ std::string usage_error(const std::string& message) {
 
 const std::vector<std::string> OLD_NEW = {"old.json", "new.json"};
 
+// Records of real benchmarks on the development machine (-t 0.2 -j 1, Manual): quiet_a and
+// quiet_b alternated on CPUs 0-11 of an otherwise busy machine, busy_ beside a busy loop on
+// the benchmark's one CPU, which halves every speed.
+std::vector<std::string> measured(const std::vector<std::string>& names) {
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        files.push_back(name + ".json");
+    }
+    return files;
+}
+
+const std::vector<std::string> QUIET_A = {"quiet_a1", "quiet_a2", "quiet_a3", "quiet_a4"};
+const std::vector<std::string> QUIET_B = {"quiet_b1", "quiet_b2", "quiet_b3", "quiet_b4"};
+const std::vector<std::string> BUSY = {"busy_1", "busy_2", "busy_3", "busy_4"};
+
+// The measured records copied into the working directory.
+std::function<void(const std::string&)>
+measured_records(std::function<void(const std::string&)> more = nullptr) {
+    return [more](const std::string& directory) {
+        for (const auto* set : {&QUIET_A, &QUIET_B, &BUSY}) {
+            for (const std::string& name : *set) {
+                write_file(
+                    directory + "/" + name + ".json",
+                    read_file(std::string(TB_TEST_DATA_DIR) + "/measured/" + name + ".json"));
+            }
+        }
+        if (more) {
+            more(directory);
+        }
+    };
+}
+
+// The arguments of two sides of records.
+std::vector<std::string> sides(const std::vector<std::string>& old_names,
+                               const std::vector<std::string>& new_names) {
+    std::vector<std::string> arguments = measured(old_names);
+    arguments.emplace_back("--");
+    const std::vector<std::string> more = measured(new_names);
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// A fleet of eight: seven quiet records and one beside a busy loop.
+const std::vector<std::string> FLEET = {"quiet_a1", "quiet_b4", "quiet_a3", "quiet_a4",
+                                        "quiet_b1", "quiet_b2", "busy_3",   "quiet_b3"};
+
+std::vector<std::string> with_options(std::vector<std::string> options,
+                                      const std::vector<std::string>& files) {
+    options.insert(options.end(), files.begin(), files.end());
+    return options;
+}
+
 std::vector<CompareCase> compare_cases() {
     return {
         // Records that hold the same figures: every ratio 1, nothing marked.
-        {"same_record", OLD_NEW, pair_of(full_6_record), 0, "same", "", ""},
+        {"same_record", OLD_NEW, pair_of(full_6_record), 0, "same", "", PAIR_NOTE},
         // Null speeds and ratios (NaN and infinities in the benchmark) have no ratio.
         // The Optimized Quad core slot is one that no run filled: unknown threads and time.
         {"same_record_with_nulls", OLD_NEW, pair_of([] {
@@ -127,10 +192,10 @@ std::vector<CompareCase> compare_cases() {
              quad_core["copy_of"] = nullptr;
              return record;
          }),
-         0, "same_with_nulls", "", ""},
+         0, "same_with_nulls", "", PAIR_NOTE},
         {"one_kernel_doubled", OLD_NEW,
          pair_of(manual_record, [](Json& r) { scale_kernel(r, 2, 2.0); }), 0, "kernel_doubled", "",
-         ""},
+         PAIR_NOTE},
         // 4 % is within the default 5 %, beyond 3 %; a halved kernel is slower.
         {"small_moves_and_threshold",
          {"-p", "3", "old.json", "new.json"},
@@ -143,7 +208,7 @@ std::vector<CompareCase> compare_cases() {
          0,
          "threshold",
          "",
-         ""},
+         PAIR_NOTE},
         // The new benchmark ran on 4 threads without the Optimized Quad core run.
         {"run_type_on_one_side", OLD_NEW,
          pair_of(full_6_record,
@@ -152,7 +217,43 @@ std::vector<CompareCase> compare_cases() {
                      r["builds"][1]["runs"].erase(2);
                      r["builds"][0]["runs"].erase(0);
                  }),
-         0, "one_side", "", ""},
+         0, "one_side", "", PAIR_NOTE},
+        // Medians and the rank test: pure noise between two sets of the same machine and build,
+        // and a halved speed.
+        {"noise", sides(QUIET_A, QUIET_B), measured_records(), 0, "noise", "", ""},
+        {"real_change", sides(QUIET_A, BUSY), measured_records(), 0, "change", "", ""},
+        // Two and three records: medians and threshold marks, no p-values.
+        {"too_few_for_the_test", sides({"quiet_a1", "quiet_a2"}, {"busy_1", "busy_2", "quiet_b1"}),
+         measured_records(), 0, "too_few", "", ""},
+        {"fleet", with_options({"--fleet"}, measured(FLEET)), measured_records(), 3, "fleet", "",
+         ""},
+        {"fleet_csv", with_options({"--fleet", "--csv"}, measured(FLEET)), measured_records(), 3,
+         "fleet_csv", "", ""},
+        // Alike records flag nothing.
+        {"fleet_without_outliers", with_options({"--fleet"}, measured(QUIET_B)), measured_records(),
+         0, "fleet_alike", "", ""},
+        // A file that is no record is named in the table and on standard error; the others are
+        // all ranked.
+        {"fleet_with_a_refused_file",
+         with_options({"--fleet"}, {"quiet_a1.json", "cut.json", "busy_1.json", "absent.json"}),
+         measured_records([](const std::string& directory) {
+             const std::string record = read_file(directory + "/quiet_a2.json");
+             write_text(directory, "cut.json", record.substr(0, 2000));
+         }),
+         1, "fleet_refused", "",
+         "tamrel_compare: 'cut.json': truncated: the JSON ends at byte 2000 before it is "
+         "complete\n"
+         "tamrel_compare: 'absent.json': No such file or directory\n"
+         "tamrel_compare: Records: 4 given, 2 read, 2 refused.\n"},
+        // One bad record among several stops the comparison, named with the count.
+        {"side_with_a_refused_file", sides({"quiet_a1", "quiet_a2", "cut"}, QUIET_B),
+         measured_records([](const std::string& directory) {
+             write_text(directory, "cut.json", "{\"format\": 1, \"system\": {\"version\"");
+         }),
+         1, nullptr, "",
+         "tamrel_compare: 'cut.json': truncated: the JSON ends at byte 34 before it is "
+         "complete\n"
+         "tamrel_compare: 7 records given, 6 read, 1 refused: nothing compared\n"},
         {"missing_file",
          {"old.json", "absent.json"},
          bad_new_file(""),
@@ -167,6 +268,20 @@ std::vector<CompareCase> compare_cases() {
          nullptr,
          "",
          "tamrel_compare: '.': Is a directory\n"},
+        // A FIFO without a writer would block the read for ever.
+        {"fifo", OLD_NEW,
+         [](const std::string& directory) {
+             write_record(directory, "old.json", manual_record());
+             ASSERT_EQ(mkfifo((directory + "/new.json").c_str(), 0600), 0);
+         },
+         1, nullptr, "", "tamrel_compare: 'new.json': a FIFO, not a regular file\n"},
+        // Refused before parsing, which would hold a frame for every open bracket.
+        {"deep_nesting", OLD_NEW, bad_new_file(std::string(16000000, '[')), 1, nullptr, "",
+         "tamrel_compare: 'new.json': not a benchmark record: nested more than 32 levels "
+         "deep\n"},
+        {"truncated", OLD_NEW, bad_new_file(manual_record().dump(2).substr(0, 500)), 1, nullptr, "",
+         "tamrel_compare: 'new.json': truncated: the JSON ends at byte 500 before it is "
+         "complete\n"},
         {"empty_file", OLD_NEW, bad_new_file(""), 1, nullptr, "",
          "tamrel_compare: 'new.json': not JSON (error at byte 1)\n"},
         {"malformed", OLD_NEW, bad_new_file("{\"format\": 1,\n \"system\": {]"), 1, nullptr, "",
@@ -196,13 +311,15 @@ std::vector<CompareCase> compare_cases() {
          nullptr, "",
          "tamrel_compare: 'new.json': not a benchmark record: 'builds[0].runs[0].name' names no "
          "run type ('Octa core')\n"},
-        // The old file is checked first.
+        // Every file is checked and named.
         {"both_bad", OLD_NEW,
          [](const std::string& directory) {
              write_text(directory, "old.json", "nonsense");
              write_text(directory, "new.json", "nonsense");
          },
-         1, nullptr, "", "tamrel_compare: 'old.json': not JSON (error at byte 2)\n"},
+         1, nullptr, "",
+         "tamrel_compare: 'old.json': not JSON (error at byte 2)\n"
+         "tamrel_compare: 'new.json': not JSON (error at byte 2)\n"},
         {"help", {"-h"}, nullptr, 0, nullptr, USAGE_TEXT, ""},
         {"long_help", {"old.json", "--help"}, nullptr, 0, nullptr, USAGE_TEXT, ""},
         {"no_arguments",
@@ -225,7 +342,8 @@ std::vector<CompareCase> compare_cases() {
          2,
          nullptr,
          "",
-         usage_error("unexpected argument 'c.json'")},
+         usage_error("unexpected argument 'c.json' (several records on a side are given as "
+                     "OLD... -- NEW...)")},
         {"unknown_option",
          {"-x", "a.json", "b.json"},
          nullptr,
@@ -261,6 +379,48 @@ std::vector<CompareCase> compare_cases() {
          nullptr,
          "",
          usage_error("invalid percentage 'inf' (a finite number, not negative)")},
+        {"empty_side",
+         {"a.json", "--"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("each side of '--' needs one or more records")},
+        {"two_separators",
+         {"a.json", "--", "b.json", "--", "c.json"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("'--' may separate the sides only once")},
+        {"csv_without_fleet",
+         {"--csv", "a.json", "b.json"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("option '--csv' belongs to the fleet view (--fleet)")},
+        {"html_without_page",
+         {"--fleet", "a.json", "--html"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("option '--html' needs a value")},
+        {"empty_fleet",
+         {"--fleet"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("the fleet view needs one or more records")},
+        {"fleet_with_sides",
+         {"--fleet", "a.json", "--", "b.json"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("'--' separates the sides of a comparison, not a fleet")},
     };
 }
 
@@ -275,7 +435,11 @@ TEST(TamrelCompare, ComparesRecordsOrSaysWhatIsWrong) {
         EXPECT_EQ(run.exit_status, c.exit_status);
         EXPECT_EQ(run.err, c.err);
         if (c.golden != nullptr) {
-            expect_golden(std::string("compare_") + c.golden + ".txt", run.out);
+            const std::string golden = c.golden;
+            const bool csv = golden.size() > 4 && golden.substr(golden.size() - 4) == "_csv";
+            expect_golden("compare_" + (csv ? golden.substr(0, golden.size() - 4) : golden) +
+                              (csv ? ".csv" : ".txt"),
+                          run.out);
         } else {
             EXPECT_EQ(run.out, c.out);
         }
@@ -302,12 +466,30 @@ TEST(TamrelCompare, SameRecordsMarkNothingAndMovedKernelsAreMarked) {
     EXPECT_EQ(count_of(run.out, "  faster  "), 1u);
 }
 
+// Escape sequences in a record's texts reach the terminal as blanks: C0, DEL and C1.
+TEST(TamrelCompare, ControlCharactersOfARecordAreShownAsBlanks) {
+    run_options_t options;
+    options.prepare = pair_of(manual_record, [](Json& r) {
+        r["system"]["comment"] = "\x1b]0;owned\x07 red\x7f";
+        r["system"]["cpu_name"] = "CPU\xc2\x9b"
+                                  "2J name";
+    });
+    const program_run_t run = run_program(TB_COMPARE_PATH, OLD_NEW, COMPARE_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.out.find("     Comment:  ]0;owned  red \n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("     CPU: CPU 2J name\n"), std::string::npos) << run.out;
+    for (const char c : run.out) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    }
+}
+
 TEST(TamrelCompare, FileThatNeverEndsIsRefused) {
     const program_run_t run =
         run_program(TB_COMPARE_PATH, {"/dev/zero", "/dev/zero"}, COMPARE_SECONDS);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "tamrel_compare: '/dev/zero': too large to be a benchmark record\n");
+    EXPECT_EQ(run.err, "tamrel_compare: '/dev/zero': a device, not a regular file\n"
+                       "tamrel_compare: '/dev/zero': a device, not a regular file\n");
 }
 
 TEST(TamrelCompare, OutputThatCannotBeWrittenFails) {
@@ -317,7 +499,9 @@ TEST(TamrelCompare, OutputThatCannotBeWrittenFails) {
         "/bin/sh", {"-c", std::string("'") + TB_COMPARE_PATH + "' old.json new.json > /dev/full"},
         COMPARE_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "tamrel_compare: cannot write the comparison: No space left on device\n");
+    EXPECT_EQ(run.err,
+              std::string(PAIR_NOTE) +
+                  "tamrel_compare: cannot write the comparison: No space left on device\n");
 }
 
 } // namespace

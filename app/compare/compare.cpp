@@ -1,22 +1,36 @@
 // The comparison table. Every figure gets a line of old, new and new/old in fixed columns; a
 // kernel line ends with the kernel's name, so the numbers stay aligned whatever its length.
+// With several records on a side the figures are medians, which one slow or fast repetition
+// cannot move, and with enough of them a rank test says whether a move is more than noise.
 #include "compare.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "differences.h"
+#include "mann_whitney.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr char ROW_FORMAT[] = "%-18s%12s %12s %9s";
+constexpr char P_FORMAT[] = " %8s";
 constexpr char MISSING[] = "n/a";
 constexpr char NO_RATIO[] = "-";
 constexpr int MARK_WIDTH = 6;
+constexpr int TESTED_MARK_WIDTH = 12;
+constexpr double SIGNIFICANCE = 0.05;
+constexpr char WITHIN_NOISE[] = "within noise";
 
-enum Movement { MOVED_NOT, MOVED_UP, MOVED_DOWN };
+// How a figure's move is judged: one record against one, medians of too few records for the
+// rank test (both by the threshold alone), or medians with the rank test.
+enum Verdict { VERDICT_PAIR, VERDICT_TOO_FEW, VERDICT_TESTED };
+
+enum Mark { MARK_NONE, MARK_UP, MARK_DOWN, MARK_NOISE };
 
 // The marks of a figure that moved up or down: speeds get faster or slower, ratios higher or
 // lower.
@@ -59,11 +73,13 @@ struct Tally {
     int compared;
     int faster;
     int slower;
+    int noise;
 };
 
 struct Printer {
     std::string text;
     double percent;
+    Verdict verdict;
     Tally kernels;
 };
 
@@ -93,6 +109,31 @@ void end_row(Printer* p, std::string row) {
     p->text += row + "\n";
 }
 
+// The values of one figure across the records of a side.
+using Values = std::vector<double>;
+
+template <typename Figure> Values values_of(const CompareSide& side, Figure figure) {
+    Values values;
+    for (const Record& record : side.records) {
+        values.push_back(figure(record));
+    }
+    return values;
+}
+
+// The median of the values that are not NaN (a record held the figure as null); NaN when
+// there is none.
+double median_of(Values values) {
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](double value) { return std::isnan(value); }),
+                 values.end());
+    if (values.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
 // new/old when both are known and neither is 0 (a score of 0 is one the benchmark did not
 // measure, such as the overall score of a Manual run); 0 when there is no such ratio.
 double ratio_of(double old_value, double new_value) {
@@ -104,41 +145,94 @@ double ratio_of(double old_value, double new_value) {
 }
 
 // Whether the figure moved by more than the threshold, and which way.
-Movement movement(const Printer& p, double old_value, double new_value) {
+Mark movement(const Printer& p, double old_value, double new_value) {
     if (ratio_of(old_value, new_value) == 0.0 ||
         !(std::fabs(new_value - old_value) > p.percent / 100.0 * std::fabs(old_value))) {
-        return MOVED_NOT;
+        return MARK_NONE;
     }
-    return new_value > old_value ? MOVED_UP : MOVED_DOWN;
+    return new_value > old_value ? MARK_UP : MARK_DOWN;
 }
 
-// One line: label, old, new, new/old, the mark and a name after it (a kernel's).
-Movement write_row(Printer* p, const char* label, const Text& old_text, const Text& new_text,
-                   double old_value, double new_value, const Marks& marks,
-                   const std::string& name = std::string()) {
-    const double ratio = ratio_of(old_value, new_value);
-    Text ratio_text;
-    std::snprintf(ratio_text.text, sizeof ratio_text.text, "%.3f", ratio);
-    const Movement moved = movement(*p, old_value, new_value);
-    const char* mark = moved == MOVED_UP ? marks.up : moved == MOVED_DOWN ? marks.down : "";
-    end_row(p, format_text(ROW_FORMAT, label, old_text.text, new_text.text,
-                           ratio != 0.0 ? ratio_text.text : NO_RATIO) +
-                   format_text("  %-*s  ", MARK_WIDTH, mark) + name);
+// The rank test's p-value as text ("-" when there is none) and the mark it allows: a move
+// beyond the threshold stands only with p < SIGNIFICANCE; p at or above it is noise.
+Mark tested_mark(Mark moved, bool has_ratio, const Values& old_values, const Values& new_values,
+                 Text* p_text) {
+    RankTest test = {};
+    if (!has_ratio || !rank_test(old_values, new_values, &test)) {
+        std::snprintf(p_text->text, sizeof p_text->text, "%s", NO_RATIO);
+        return MARK_NONE;
+    }
+    if (test.p < 0.0001) {
+        std::snprintf(p_text->text, sizeof p_text->text, "<0.0001");
+    } else {
+        std::snprintf(p_text->text, sizeof p_text->text, "%.4f", test.p);
+    }
+    if (test.p >= SIGNIFICANCE) {
+        return MARK_NOISE;
+    }
     return moved;
 }
 
-void write_speed_row(Printer* p, const char* label, double old_value, double new_value) {
-    write_row(p, label, format_speed(old_value), format_speed(new_value), old_value, new_value,
-              SPEED_MARKS);
+const char* mark_text(Mark mark, const Marks& marks) {
+    switch (mark) {
+        case MARK_UP:
+            return marks.up;
+        case MARK_DOWN:
+            return marks.down;
+        case MARK_NOISE:
+            return WITHIN_NOISE;
+        case MARK_NONE:
+            break;
+    }
+    return "";
 }
 
-void write_ratio_row(Printer* p, const char* label, double old_value, double new_value) {
-    write_row(p, label, format_ratio_value(old_value), format_ratio_value(new_value), old_value,
-              new_value, RATIO_MARKS);
+// The way a figure's values print: speeds at the reports' precision, ratios with 2 decimals.
+using Formatter = Text (*)(double value);
+
+// One line: label, old, new, new/old, the p-value where the rank test runs, the mark and a name
+// after it (a kernel's).
+Mark write_row(Printer* p, const char* label, const Values& old_values, const Values& new_values,
+               Formatter format, const Marks& marks, const std::string& name = std::string()) {
+    const double old_value = median_of(old_values);
+    const double new_value = median_of(new_values);
+    const double ratio = ratio_of(old_value, new_value);
+    Text ratio_text;
+    std::snprintf(ratio_text.text, sizeof ratio_text.text, "%.3f", ratio);
+    Mark mark = movement(*p, old_value, new_value);
+    std::string row = format_text(ROW_FORMAT, label, format(old_value).text, format(new_value).text,
+                                  ratio != 0.0 ? ratio_text.text : NO_RATIO);
+    int mark_width = MARK_WIDTH;
+    if (p->verdict == VERDICT_TESTED) {
+        Text p_text;
+        mark = tested_mark(mark, ratio != 0.0, old_values, new_values, &p_text);
+        row += format_text(P_FORMAT, p_text.text);
+        mark_width = TESTED_MARK_WIDTH;
+    }
+    end_row(p, row + format_text("  %-*s  ", mark_width, mark_text(mark, marks)) + name);
+    return mark;
+}
+
+void write_speed_row(Printer* p, const char* label, const Values& old_values,
+                     const Values& new_values) {
+    write_row(p, label, old_values, new_values, format_speed, SPEED_MARKS);
+}
+
+void write_ratio_row(Printer* p, const char* label, const Values& old_values,
+                     const Values& new_values) {
+    write_row(p, label, old_values, new_values, format_ratio_value, RATIO_MARKS);
 }
 
 void write_column_heads(Printer* p) {
-    end_row(p, format_text(ROW_FORMAT, "", "Old", "New", "New/old"));
+    if (p->verdict == VERDICT_PAIR) {
+        end_row(p, format_text(ROW_FORMAT, "", "Old", "New", "New/old"));
+        return;
+    }
+    std::string row = format_text(ROW_FORMAT, "", "Old median", "New median", "New/old");
+    if (p->verdict == VERDICT_TESTED) {
+        row += format_text(P_FORMAT, "p");
+    }
+    end_row(p, row);
 }
 
 std::string threads_text(int threads) {
@@ -157,15 +251,64 @@ std::string time_text(double seconds) {
     return text;
 }
 
-void write_record_head(Printer* p, const char* role, const char* path, const Record& record) {
-    p->text += format_text("%s: %s\n", role, path);
-    p->text +=
-        format_text("     %s, %s, %s, %s, version %s\n", record.mode.c_str(),
-                    threads_text(record.threads).c_str(), time_text(record.time_per_kernel).c_str(),
-                    record.date.c_str(), record.version.c_str());
-    p->text += format_text("     CPU: %s\n", record.cpu_name.c_str());
-    if (!record.comment.empty()) {
-        p->text += format_text("     Comment: %s\n", record.comment.c_str());
+std::string settings_text(const Record& record) {
+    return format_text(
+        "%s, %s, %s, %s, version %s", record.mode.c_str(), threads_text(record.threads).c_str(),
+        time_text(record.time_per_kernel).c_str(), record.date.c_str(), record.version.c_str());
+}
+
+// The distinct values of a text across a side's records, joined by " / "; empty texts are
+// left out, and "unknown" stands for none when unknown is given.
+std::string side_text(const CompareSide& side, std::string (*text)(const Record& record),
+                      const char* unknown = "") {
+    std::vector<std::string> values;
+    for (const Record& record : side.records) {
+        const std::string value = text(record);
+        if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end()) {
+            values.push_back(value);
+        }
+    }
+    std::string joined;
+    for (const std::string& value : values) {
+        joined += (joined.empty() ? "" : " / ") + value;
+    }
+    return joined.empty() ? unknown : joined;
+}
+
+std::string cpu_name(const Record& record) {
+    return record.cpu_name;
+}
+
+std::string comment(const Record& record) {
+    return record.comment;
+}
+
+std::string host(const Record& record) {
+    return record.host;
+}
+
+bool any_host(const CompareInput& input) {
+    return !side_text(*input.old_side, host).empty() || !side_text(*input.new_side, host).empty();
+}
+
+void write_side_head(Printer* p, const char* role, const CompareSide& side, bool show_host) {
+    if (side.records.size() == 1) {
+        p->text += format_text("%s: %s\n", role, side.paths[0].c_str());
+        p->text += format_text("     %s\n", settings_text(side.records[0]).c_str());
+    } else {
+        p->text += format_text("%s: %zu records\n", role, side.records.size());
+        for (size_t index = 0; index < side.records.size(); ++index) {
+            p->text += format_text("     %s: %s\n", side.paths[index].c_str(),
+                                   settings_text(side.records[index]).c_str());
+        }
+    }
+    if (show_host) {
+        p->text += format_text("     Host: %s\n", side_text(side, host, "unknown").c_str());
+    }
+    p->text += format_text("     CPU: %s\n", side_text(side, cpu_name).c_str());
+    const std::string comments = side_text(side, comment);
+    if (!comments.empty()) {
+        p->text += format_text("     Comment: %s\n", comments.c_str());
     }
 }
 
@@ -175,99 +318,235 @@ bool same_settings(const Record& a, const Record& b) {
             (std::isnan(a.time_per_kernel) && std::isnan(b.time_per_kernel)));
 }
 
+bool all_same_settings(const CompareInput& input) {
+    const Record& first = input.old_side->records[0];
+    for (const CompareSide* side : {input.old_side, input.new_side}) {
+        for (const Record& record : side->records) {
+            if (!same_settings(first, record)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+RecordGroup group_of(const CompareSide& side) {
+    RecordGroup group;
+    for (const Record& record : side.records) {
+        group.push_back(&record);
+    }
+    return group;
+}
+
+void write_verdict_head(Printer* p, const CompareInput& input) {
+    const size_t old_count = input.old_side->records.size();
+    const size_t new_count = input.new_side->records.size();
+    switch (p->verdict) {
+        case VERDICT_PAIR:
+            p->text +=
+                format_text("Marked: figures that moved by more than %g %%.\n\n", p->percent);
+            return;
+        case VERDICT_TOO_FEW:
+            p->text += format_text(
+                "Medians of %zu old and %zu new records: too few to tell noise from change (the "
+                "rank test needs at least %i on each side).\n",
+                old_count, new_count, RANK_TEST_MIN_SAMPLES);
+            p->text +=
+                format_text("Marked: medians that moved by more than %g %%.\n\n", p->percent);
+            return;
+        case VERDICT_TESTED:
+            p->text += format_text(
+                "Medians of %zu old and %zu new records; p: two-sided Mann-Whitney U test of each "
+                "figure (%s).\n",
+                old_count, new_count,
+                old_count + new_count <= static_cast<size_t>(RANK_TEST_EXACT_MAX_TOTAL)
+                    ? "exact"
+                    : "normal approximation with tie correction");
+            p->text += format_text("Marked: medians that moved by more than %g %% with p < %g; "
+                                   "\"%s\": p >= %g.\n\n",
+                                   p->percent, SIGNIFICANCE, WITHIN_NOISE, SIGNIFICANCE);
+            return;
+    }
+}
+
 void write_head(Printer* p, const CompareInput& input) {
-    write_record_head(p, "Old", input.old_path, *input.old_record);
-    write_record_head(p, "New", input.new_path, *input.new_record);
-    if (!same_settings(*input.old_record, *input.new_record)) {
+    const bool show_host = any_host(input);
+    write_side_head(p, "Old", *input.old_side, show_host);
+    write_side_head(p, "New", *input.new_side, show_host);
+    if (!all_same_settings(input)) {
         p->text +=
             format_text("The settings differ: each run type that both records hold is compared.\n");
     }
-    p->text += format_text("Marked: figures that moved by more than %g %%.\n\n", p->percent);
+    for (const std::string& line :
+         record_differences({group_of(*input.old_side), group_of(*input.new_side)})) {
+        p->text += line + "\n";
+    }
+    write_verdict_head(p, input);
 }
 
-void write_scores(Printer* p, const Record& old_record, const Record& new_record) {
-    const RecordBuild& old_base = old_record.builds[TB_NON_OPTIMIZED];
-    const RecordBuild& new_base = new_record.builds[TB_NON_OPTIMIZED];
-    const RecordBuild& old_optimized = old_record.builds[TB_OPTIMIZED];
-    const RecordBuild& new_optimized = new_record.builds[TB_OPTIMIZED];
+void write_scores(Printer* p, const CompareInput& input) {
+    const CompareSide& old_side = *input.old_side;
+    const CompareSide& new_side = *input.new_side;
+    const auto overall = [](const Record& r) { return r.builds[TB_NON_OPTIMIZED].score; };
+    const auto optimized = [](const Record& r) { return r.builds[TB_OPTIMIZED].score; };
+    const auto ratio = [](const Record& r) { return r.builds[TB_OPTIMIZED].optimized_ratio; };
     write_column_heads(p);
-    write_speed_row(p, "Overall score", old_base.score, new_base.score);
-    write_speed_row(p, "Optimized score", old_optimized.score, new_optimized.score);
-    write_ratio_row(p, "Optimized ratio", old_optimized.optimized_ratio,
-                    new_optimized.optimized_ratio);
+    write_speed_row(p, "Overall score", values_of(old_side, overall), values_of(new_side, overall));
+    write_speed_row(p, "Optimized score", values_of(old_side, optimized),
+                    values_of(new_side, optimized));
+    write_ratio_row(p, "Optimized ratio", values_of(old_side, ratio), values_of(new_side, ratio));
 }
 
-void write_run(Printer* p, int build, int kind, const RecordRun& old_run,
-               const RecordRun& new_run) {
+void write_run(Printer* p, const CompareInput& input, int build, int kind) {
+    const RecordRun& old_run = input.old_side->records[0].builds[build].runs[kind];
+    const RecordRun& new_run = input.new_side->records[0].builds[build].runs[kind];
     p->text += format_text("\n%s, %s (old: %s, %s; new: %s, %s)\n", TB_OPTIMIZATION_NAMES[build],
                            TB_RUN_TYPE_NAMES[kind], threads_text(old_run.threads).c_str(),
                            time_text(old_run.time_per_kernel).c_str(),
                            threads_text(new_run.threads).c_str(),
                            time_text(new_run.time_per_kernel).c_str());
+    const auto run_of = [build, kind](const Record& r) -> const RecordRun& {
+        return r.builds[build].runs[kind];
+    };
+    const auto score = [&run_of](const Record& r) { return run_of(r).score; };
+    const auto mp_ratio = [&run_of](const Record& r) { return run_of(r).mp_ratio; };
     write_column_heads(p);
-    write_speed_row(p, "Score", old_run.score, new_run.score);
-    write_ratio_row(p, "MP ratio", old_run.mp_ratio, new_run.mp_ratio);
+    write_speed_row(p, "Score", values_of(*input.old_side, score),
+                    values_of(*input.new_side, score));
+    write_ratio_row(p, "MP ratio", values_of(*input.old_side, mp_ratio),
+                    values_of(*input.new_side, mp_ratio));
     for (int kernel = 0; kernel < TB_KERNEL_COUNT; ++kernel) {
         char number[16];
         std::snprintf(number, sizeof number, "%3i.", kernel + 1);
-        const double old_speed = old_run.kernels[kernel];
-        const double new_speed = new_run.kernels[kernel];
-        const Movement moved =
-            write_row(p, number, format_speed(old_speed), format_speed(new_speed), old_speed,
-                      new_speed, SPEED_MARKS, new_run.kernel_names[kernel]);
+        const auto speed = [&run_of, kernel](const Record& r) { return run_of(r).kernels[kernel]; };
+        const Mark mark = write_row(p, number, values_of(*input.old_side, speed),
+                                    values_of(*input.new_side, speed), format_speed, SPEED_MARKS,
+                                    new_run.kernel_names[kernel]);
         ++p->kernels.compared;
-        p->kernels.faster += moved == MOVED_UP ? 1 : 0;
-        p->kernels.slower += moved == MOVED_DOWN ? 1 : 0;
+        p->kernels.faster += mark == MARK_UP ? 1 : 0;
+        p->kernels.slower += mark == MARK_DOWN ? 1 : 0;
+        p->kernels.noise += mark == MARK_NOISE ? 1 : 0;
     }
 }
 
-// The run types that only the first record holds, as "Optimized Single core, ..."; "none".
-std::string only_in(const Record& first, const Record& second) {
+// How many records of a side hold the run type.
+size_t holding(const CompareSide& side, int build, int kind) {
+    size_t count = 0;
+    for (const Record& record : side.records) {
+        count += record.builds[build].runs[kind].present ? 1 : 0;
+    }
+    return count;
+}
+
+bool all_hold(const CompareSide& side, int build, int kind) {
+    return holding(side, build, kind) == side.records.size();
+}
+
+// The run types for which chosen(build, kind) holds, as "Optimized Single core, ...".
+template <typename Choice> std::string run_names(Choice chosen) {
     std::string names;
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
-            if (first.builds[build].runs[kind].present &&
-                !second.builds[build].runs[kind].present) {
+            if (chosen(build, kind)) {
                 names += (names.empty() ? "" : ", ") + std::string(TB_OPTIMIZATION_NAMES[build]) +
                          " " + TB_RUN_TYPE_NAMES[kind];
             }
         }
     }
+    return names;
+}
+
+// The run types that every record of the first side holds and no record of the second; "none".
+std::string only_in(const CompareSide& first, const CompareSide& second) {
+    const std::string names = run_names([&first, &second](int build, int kind) {
+        return all_hold(first, build, kind) && holding(second, build, kind) == 0;
+    });
     return names.empty() ? "none" : names;
 }
 
-void write_runs(Printer* p, const Record& old_record, const Record& new_record) {
+// The run types that some records of the side hold and others do not; they are not compared.
+std::string held_by_some(const CompareSide& side) {
+    return run_names([&side](int build, int kind) {
+        const size_t count = holding(side, build, kind);
+        return count > 0 && count < side.records.size();
+    });
+}
+
+void write_runs(Printer* p, const CompareInput& input) {
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
-            const RecordRun& old_run = old_record.builds[build].runs[kind];
-            const RecordRun& new_run = new_record.builds[build].runs[kind];
-            if (old_run.present && new_run.present) {
-                write_run(p, build, kind, old_run, new_run);
+            if (all_hold(*input.old_side, build, kind) && all_hold(*input.new_side, build, kind)) {
+                write_run(p, input, build, kind);
             }
         }
     }
 }
 
-void write_closing(Printer* p, const Record& old_record, const Record& new_record) {
-    p->text +=
-        format_text("\nOnly in the old record: %s\n", only_in(old_record, new_record).c_str());
-    p->text += format_text("Only in the new record: %s\n", only_in(new_record, old_record).c_str());
+void write_tally(Printer* p) {
+    const Tally& k = p->kernels;
+    switch (p->verdict) {
+        case VERDICT_PAIR:
+            p->text +=
+                format_text("Kernels that moved by more than %g %%: %i of %i (%i %s, %i %s).\n",
+                            p->percent, k.faster + k.slower, k.compared, k.faster, SPEED_MARKS.up,
+                            k.slower, SPEED_MARKS.down);
+            return;
+        case VERDICT_TOO_FEW:
+            p->text +=
+                format_text("Kernels whose medians moved by more than %g %%: %i of %i (%i %s, "
+                            "%i %s); too few records to tell noise from change.\n",
+                            p->percent, k.faster + k.slower, k.compared, k.faster, SPEED_MARKS.up,
+                            k.slower, SPEED_MARKS.down);
+            return;
+        case VERDICT_TESTED:
+            p->text +=
+                format_text("Kernels that moved by more than %g %% with p < %g: %i of %i (%i "
+                            "%s, %i %s); %s: %i.\n",
+                            p->percent, SIGNIFICANCE, k.faster + k.slower, k.compared, k.faster,
+                            SPEED_MARKS.up, k.slower, SPEED_MARKS.down, WITHIN_NOISE, k.noise);
+            return;
+    }
+}
+
+void write_closing(Printer* p, const CompareInput& input) {
+    const char* plural = p->verdict == VERDICT_PAIR ? "record" : "records";
+    p->text += format_text("\nOnly in the old %s: %s\n", plural,
+                           only_in(*input.old_side, *input.new_side).c_str());
+    p->text += format_text("Only in the new %s: %s\n", plural,
+                           only_in(*input.new_side, *input.old_side).c_str());
+    for (const auto& [role, side] :
+         {std::pair<const char*, const CompareSide*>{"old", input.old_side},
+          {"new", input.new_side}}) {
+        const std::string some = held_by_some(*side);
+        if (!some.empty()) {
+            p->text += format_text("In only some of the %s records, not compared: %s\n", role,
+                                   some.c_str());
+        }
+    }
     if (p->kernels.compared == 0) {
         p->text += format_text("No run type is in both records: no kernel was compared.\n");
         return;
     }
-    p->text += format_text("Kernels that moved by more than %g %%: %i of %i (%i %s, %i %s).\n",
-                           p->percent, p->kernels.faster + p->kernels.slower, p->kernels.compared,
-                           p->kernels.faster, SPEED_MARKS.up, p->kernels.slower, SPEED_MARKS.down);
+    write_tally(p);
+}
+
+Verdict verdict_of(const CompareInput& input) {
+    const size_t old_count = input.old_side->records.size();
+    const size_t new_count = input.new_side->records.size();
+    const size_t needed = RANK_TEST_MIN_SAMPLES;
+    if (old_count == 1 && new_count == 1) {
+        return VERDICT_PAIR;
+    }
+    return old_count >= needed && new_count >= needed ? VERDICT_TESTED : VERDICT_TOO_FEW;
 }
 
 } // namespace
 
 int compare_print(std::FILE* out, const CompareInput& input) {
-    Printer p = {std::string(), input.percent, {0, 0, 0}};
+    Printer p = {std::string(), input.percent, verdict_of(input), {0, 0, 0, 0}};
     write_head(&p, input);
-    write_scores(&p, *input.old_record, *input.new_record);
-    write_runs(&p, *input.old_record, *input.new_record);
-    write_closing(&p, *input.old_record, *input.new_record);
+    write_scores(&p, input);
+    write_runs(&p, input);
+    write_closing(&p, input);
     return std::fputs(p.text.c_str(), out);
 }

@@ -1,6 +1,10 @@
-// tamrel_compare: compares two JSON records of the benchmark. Exit status 0 when it compared, 1
-// when a file is missing or holds no record it can read, 2 for a bad command line.
+// tamrel_compare: compares JSON records of the benchmark, one or more on each side, or ranks a
+// fleet of them. Exit status 0 when it compared, 1 when a file is missing or holds no record it
+// can read (or the output cannot be written), 2 for a bad command line, and 3 when the fleet
+// view flagged an outlier.
 #include "compare.h"
+#include "fleet.h"
+#include "fleet_html.h"
 #include "record.h"
 
 #include <cerrno>
@@ -9,22 +13,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr char PROGRAM_NAME[] = "tamrel_compare";
 constexpr double DEFAULT_PERCENT = 5.0;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_OUTLIERS = 3;
 
 constexpr char USAGE_TEXT[] =
     "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
-    "Compares two JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
-    "kernel speeds of every run type both hold, old, new and new/old.\n"
-    "\t -p <percent> ..... mark figures that moved by more than this  [default 5]\n"
-    "\t -h, --help   ..... show this text\n";
+    "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
+    "       tamrel_compare --fleet [--csv] [--html <page>] RECORD.json...\n"
+    "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
+    "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
+    "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
+    "\t -p <percent>  ..... mark figures that moved by more than this  [default 5]\n"
+    "\t --fleet       ..... one ranked row per record, outliers flagged\n"
+    "\t --csv         ..... with --fleet: the table as CSV\n"
+    "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
+    "\t -h, --help    ..... show this text\n"
+    "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
+    "3 the fleet has outliers.\n";
 
 struct Options {
-    const char* paths[2];
+    std::vector<std::string> old_paths;
+    std::vector<std::string> new_paths;
+    bool separated;
+    bool fleet;
+    bool csv;
+    const char* html;
     double percent;
 };
 
@@ -44,69 +63,203 @@ bool read_percent(const char* text, double* percent) {
     return true;
 }
 
+// The files and their sides, once the options are read: without "--" exactly two, the old and
+// the new one; with it, one or more on each side; for the fleet one or more.
+int check_files(const Options& options) {
+    if (options.fleet) {
+        if (options.separated) {
+            return usage_error("'--' separates the sides of a comparison, not a fleet");
+        }
+        if (options.old_paths.empty()) {
+            return usage_error("the fleet view needs one or more records");
+        }
+        return 0;
+    }
+    if (options.csv || options.html != nullptr) {
+        return usage_error(std::string("option '") + (options.csv ? "--csv" : "--html") +
+                           "' belongs to the fleet view (--fleet)");
+    }
+    if (options.separated) {
+        if (options.old_paths.empty() || options.new_paths.empty()) {
+            return usage_error("each side of '--' needs one or more records");
+        }
+        return 0;
+    }
+    if (options.old_paths.size() > 2) {
+        return usage_error("unexpected argument '" + options.old_paths[2] +
+                           "' (several records on a side are given as OLD... -- NEW...)");
+    }
+    if (options.old_paths.size() < 2) {
+        return usage_error("two records are needed, the old and the new one");
+    }
+    return 0;
+}
+
+// A value option at index: false after the usage error when it has no value.
+bool option_value(int argc, char** argv, int* index, const char** value, int* status) {
+    if (*index + 1 >= argc) {
+        *status = usage_error(std::string("option '") + argv[*index] + "' needs a value");
+        return false;
+    }
+    *index += 1;
+    *value = argv[*index];
+    return true;
+}
+
+// Reads the argument at index, and the value of an option that has one; 0, or the exit status
+// after a usage error.
+int parse_argument(int argc, char** argv, int* index, Options* options) {
+    const std::string argument = argv[*index];
+    const char* value = nullptr;
+    int status = 0;
+    if (argument == "-p") {
+        if (!option_value(argc, argv, index, &value, &status)) {
+            return status;
+        }
+        return read_percent(value, &options->percent)
+                   ? 0
+                   : usage_error(std::string("invalid percentage '") + value +
+                                 "' (a finite number, not negative)");
+    }
+    if (argument == "--html") {
+        return option_value(argc, argv, index, &options->html, &status) ? 0 : status;
+    }
+    if (argument == "--fleet" || argument == "--csv") {
+        (argument == "--fleet" ? options->fleet : options->csv) = true;
+        return 0;
+    }
+    if (argument == "--") {
+        if (options->separated) {
+            return usage_error("'--' may separate the sides only once");
+        }
+        options->separated = true;
+        return 0;
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+        return usage_error("unknown option '" + argument + "'");
+    }
+    (options->separated ? options->new_paths : options->old_paths).push_back(argument);
+    return 0;
+}
+
 // 0 when the options are complete; else the exit status, after the usage text or an error.
 int parse_options(int argc, char** argv, Options* options) {
-    options->percent = DEFAULT_PERCENT;
-    int files = 0;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "-h" || argument == "--help") {
             std::printf("%s", USAGE_TEXT);
             std::exit(0);
         }
-        if (argument == "-p") {
-            if (index + 1 >= argc) {
-                return usage_error("option '-p' needs a value");
-            }
-            if (!read_percent(argv[index + 1], &options->percent)) {
-                return usage_error(std::string("invalid percentage '") + argv[index + 1] +
-                                   "' (a finite number, not negative)");
-            }
-            ++index;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error("unknown option '" + argument + "'");
-        } else if (files == 2) {
-            return usage_error("unexpected argument '" + argument + "'");
-        } else {
-            options->paths[files++] = argv[index];
+        const int status = parse_argument(argc, argv, &index, options);
+        if (status != 0) {
+            return status;
         }
     }
-    if (files < 2) {
-        return usage_error("two records are needed, the old and the new one");
+    return check_files(*options);
+}
+
+// Reads every file, naming each one refused with its reason on standard error.
+std::vector<FleetEntry> read_records(const std::vector<std::string>& paths) {
+    std::vector<FleetEntry> entries(paths.size());
+    for (size_t index = 0; index < paths.size(); ++index) {
+        FleetEntry& entry = entries[index];
+        entry.path = paths[index];
+        entry.read = record_read(entry.path.c_str(), &entry.record, &entry.reason);
+        if (!entry.read) {
+            std::fprintf(stderr, "%s: '%s': %s\n", PROGRAM_NAME, entry.path.c_str(),
+                         entry.reason.c_str());
+        }
+    }
+    return entries;
+}
+
+size_t refused_count(const std::vector<FleetEntry>& entries) {
+    size_t refused = 0;
+    for (const FleetEntry& entry : entries) {
+        refused += entry.read ? 0 : 1;
+    }
+    return refused;
+}
+
+CompareSide side_of(const std::vector<FleetEntry>& entries) {
+    CompareSide side;
+    for (const FleetEntry& entry : entries) {
+        side.paths.push_back(entry.path);
+        side.records.push_back(entry.record);
+    }
+    return side;
+}
+
+int output_failed() {
+    std::fprintf(stderr, "%s: cannot write the comparison: %s\n", PROGRAM_NAME,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return EXIT_FAILURE;
+}
+
+int run_comparison(const Options& options) {
+    const std::vector<FleetEntry> old_entries = read_records(options.old_paths);
+    const std::vector<FleetEntry> new_entries = read_records(options.new_paths);
+    const size_t refused = refused_count(old_entries) + refused_count(new_entries);
+    const size_t given = old_entries.size() + new_entries.size();
+    if (refused > 0) {
+        if (given > 2) {
+            std::fprintf(stderr, "%s: %zu records given, %zu read, %zu refused: nothing compared\n",
+                         PROGRAM_NAME, given, given - refused, refused);
+        }
+        return EXIT_FAILURE;
+    }
+    if (given == 2) {
+        std::fprintf(stderr,
+                     "%s: one record on each side cannot tell noise from change; give 4 or more "
+                     "on each side (OLD... -- NEW...) for a rank test\n",
+                     PROGRAM_NAME);
+    }
+    const CompareSide old_side = side_of(old_entries);
+    const CompareSide new_side = side_of(new_entries);
+    errno = 0;
+    if (compare_print(stdout, {&old_side, &new_side, options.percent}) < 0 ||
+        std::fflush(stdout) != 0) {
+        return output_failed();
     }
     return 0;
 }
 
-bool read_or_explain(const char* path, Record* record) {
-    std::string reason;
-    if (record_read(path, record, &reason)) {
-        return true;
+int run_fleet(const Options& options) {
+    const std::vector<FleetEntry> entries = read_records(options.old_paths);
+    const FleetTable table = fleet_table(entries);
+    errno = 0;
+    const int written =
+        options.csv ? fleet_print_csv(stdout, table) : fleet_print_text(stdout, table);
+    if (written < 0 || std::fflush(stdout) != 0) {
+        return output_failed();
     }
-    std::fprintf(stderr, "%s: '%s': %s\n", PROGRAM_NAME, path, reason.c_str());
-    return false;
+    std::string reason;
+    if (options.html != nullptr && !fleet_write_html(options.html, table, &reason)) {
+        std::fprintf(stderr, "%s: cannot write the page '%s': %s\n", PROGRAM_NAME, options.html,
+                     reason.c_str());
+        return EXIT_FAILURE;
+    }
+    if (!table.refused.empty()) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, fleet_count_line(table).c_str());
+        return EXIT_FAILURE;
+    }
+    return table.outliers > 0 ? EXIT_OUTLIERS : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = {{nullptr, nullptr}, DEFAULT_PERCENT};
+    Options options = {{}, {}, false, false, false, nullptr, DEFAULT_PERCENT};
     const int status = parse_options(argc, argv, &options);
     if (status != 0) {
         return status;
     }
-    Record old_record;
-    Record new_record;
-    if (!read_or_explain(options.paths[0], &old_record) ||
-        !read_or_explain(options.paths[1], &new_record)) {
-        return EXIT_FAILURE;
+    if (options.fleet) {
+        return run_fleet(options);
     }
-    const CompareInput input = {options.paths[0], &old_record, options.paths[1], &new_record,
-                                options.percent};
-    errno = 0;
-    if (compare_print(stdout, input) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the comparison: %s\n", PROGRAM_NAME,
-                     std::strerror(errno != 0 ? errno : EIO));
-        return EXIT_FAILURE;
+    if (!options.separated) {
+        options.new_paths.push_back(options.old_paths[1]);
+        options.old_paths.pop_back();
     }
-    return 0;
+    return run_comparison(options);
 }

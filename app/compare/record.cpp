@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +20,10 @@ using Json = nlohmann::json;
 // A record is a few tens of kilobytes; a file far beyond that (or an endless one, such as a
 // device) is not one, and reading stops there.
 constexpr size_t MAX_RECORD_BYTES = 16U << 20;
+
+// A record nests five levels deep. The parser holds a frame for every open level, so a file of
+// nothing but brackets would cost a gigabyte; deeper nesting is refused before parsing.
+constexpr int MAX_NESTING_DEPTH = 32;
 
 // Collects the first reason a record is refused.
 struct Check {
@@ -56,7 +63,7 @@ bool read_text(Check* check, const Json& object, const std::string& where, const
     if (found == nullptr || !found->is_string()) {
         return refuse_shape(check, path_of(where, key), "a text");
     }
-    *value = found->get<std::string>();
+    *value = record_clean_text(found->get<std::string>());
     return true;
 }
 
@@ -114,7 +121,7 @@ const Json* read_array(Check* check, const Json& object, const std::string& wher
     return found;
 }
 
-bool read_format(Check* check, const Json& root) {
+bool read_format(Check* check, const Json& root, int* format_version) {
     const Json* format = root.is_object() ? member(root, "format") : nullptr;
     if (format == nullptr || !format->is_number_integer()) {
         return refuse(check, "not a benchmark record (no format version)");
@@ -129,6 +136,7 @@ bool read_format(Check* check, const Json& root) {
     if (version < 1) {
         return refuse(check, "unknown format version " + format->dump());
     }
+    *format_version = format->get<int>();
     return true;
 }
 
@@ -142,6 +150,7 @@ bool read_head(Check* check, const Json& root, Record* record) {
            read_text(check, *system, "system", "date_text", &record->date) &&
            read_text(check, *system, "system", "cpu_name", &record->cpu_name) &&
            read_text(check, *system, "system", "comment", &record->comment) &&
+           read_text(check, *system, "system", "compiler", &record->compiler) &&
            read_text(check, *settings, "settings", "mode", &record->mode) &&
            read_count(check, *settings, "settings", "threads", false, &record->threads) &&
            read_number(check, *settings, "settings", "time_per_kernel", &record->time_per_kernel);
@@ -252,6 +261,7 @@ bool read_builds(Check* check, const Json& root, Record* record) {
 
 void clear_record(Record* record) {
     *record = Record{};
+    record->usable_cores = -1;
     for (RecordBuild& build : record->builds) {
         for (RecordRun& run : build.runs) {
             run.present = false;
@@ -260,28 +270,63 @@ void clear_record(Record* record) {
     }
 }
 
-// Reads a whole file of at most MAX_RECORD_BYTES; false with errno's text, or a reason of its
-// own for a file that is too large.
-bool read_file(const char* path, std::string* text, std::string* reason) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+// What a file that is not a regular one is, for the reason it is refused.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a plain file";
+}
+
+// Opens path for reading without waiting for a writer (a FIFO) and keeps it open only when it
+// is a regular file; -1 with the reason otherwise.
+int open_regular_file(const char* path, std::string* reason) {
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
         *reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat status = {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        *reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
+                  : status.st_mode == 0
+                      ? std::strerror(error)
+                      : std::string(file_kind(status.st_mode)) + ", not a regular file";
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Reads a whole regular file of at most MAX_RECORD_BYTES; false with errno's text, or a reason
+// of its own for a file that is not a regular one or too large.
+bool read_file(const char* path, std::string* text, std::string* reason) {
+    const int descriptor = open_regular_file(path, reason);
+    if (descriptor < 0) {
         return false;
     }
     char buffer[65536];
-    size_t got = 0;
-    errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           text->size() <= MAX_RECORD_BYTES) {
-        text->append(buffer, got);
+    ssize_t got = 0;
+    while (text->size() <= MAX_RECORD_BYTES &&
+           (got = read(descriptor, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            close(descriptor);
+            return false;
+        }
+        text->append(buffer, static_cast<size_t>(got));
     }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno != 0 ? errno : EIO;
-    std::fclose(file);
-    if (failed) {
-        *reason = std::strerror(error);
-        return false;
-    }
+    close(descriptor);
     if (text->size() > MAX_RECORD_BYTES) {
         *reason = "too large to be a benchmark record";
         return false;
@@ -289,16 +334,64 @@ bool read_file(const char* path, std::string* text, std::string* reason) {
     return true;
 }
 
+// Whether brackets outside strings nest deeper than MAX_NESTING_DEPTH anywhere in the text. A
+// text this misreads is no JSON, which the parser refuses anyway.
+bool nests_too_deep(const std::string& text) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            in_string = escaped || c != '"';
+            escaped = !escaped && c == '\\';
+            continue;
+        }
+        in_string = c == '"';
+        depth += c == '[' || c == '{' ? 1 : c == ']' || c == '}' ? -1 : 0;
+        if (depth > MAX_NESTING_DEPTH) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::string record_clean_text(const std::string& text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            clean += ' ';
+            at += c1 ? 1 : 0;
+        } else {
+            clean += text[at];
+        }
+    }
+    return clean;
+}
 
 bool record_parse(const std::string& text, Record* record, std::string* reason) {
     clear_record(record);
     Check check = {reason, true};
+    if (nests_too_deep(text)) {
+        return refuse(&check, "not a benchmark record: nested more than " +
+                                  std::to_string(MAX_NESTING_DEPTH) + " levels deep");
+    }
     try {
         const Json root = Json::parse(text);
-        return read_format(&check, root) && read_head(&check, root, record) &&
+        return read_format(&check, root, &record->format) && read_head(&check, root, record) &&
                read_builds(&check, root, record);
     } catch (const Json::parse_error& error) {
+        // An error past the last byte: the text ended inside a value, a record cut short.
+        if (!text.empty() && error.byte > text.size()) {
+            return refuse(&check, "truncated: the JSON ends at byte " +
+                                      std::to_string(text.size()) + " before it is complete");
+        }
         return refuse(&check, "not JSON (error at byte " + std::to_string(error.byte) + ")");
     } catch (const std::exception& error) {
         return refuse(&check, std::string("cannot be read: ") + error.what());

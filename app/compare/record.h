@@ -26,22 +26,37 @@ struct RecordBuild {
     RecordRun runs[TB_RUN_TYPE_COUNT];
 };
 
+// Texts are as the record holds them, except that control characters became blanks, so that
+// printing them cannot drive a terminal. An empty text of a fact that the record's format does
+// not hold (format 1 names no host) is unknown.
 struct Record {
+    int format;
     std::string version;
     std::string date;
     std::string cpu_name;
     std::string comment;
+    std::string compiler;
     std::string mode;
     int threads;
     double time_per_kernel;
+    // Facts of format 2: empty, or -1 for the processor count, when unknown.
+    std::string host;
+    std::string architecture;
+    int usable_cores;
+    std::string optimized_target;
+    std::string optimized_flags;
     // Indexed by build: Non optimized, then Optimized.
     RecordBuild builds[TB_OPTIMIZATION_COUNT];
 };
 
 // Reads and checks the record in the file at path. False with the reason (a short phrase, such
 // as "No such file or directory" or "format version 2 is newer than this program reads (1)")
-// when the file cannot be read or holds no record of a format this program knows.
+// when the file cannot be read, is not a regular file, or holds no record of a format this
+// program knows.
 bool record_read(const char* path, Record* record, std::string* reason);
+
+// Blanks for the control characters of a text (C0, DEL and C1 as UTF-8 encodes it).
+std::string record_clean_text(const std::string& text);
 
 // The same for a record's text.
 bool record_parse(const std::string& text, Record* record, std::string* reason);

@@ -1,0 +1,284 @@
+// The fleet table. The bound is robust: a median and the median absolute deviation, which one
+// sick node (or several) cannot drag along the way a mean and a standard deviation would.
+#include "fleet.h"
+
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "differences.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double NOT_KNOWN = std::numeric_limits<double>::quiet_NaN();
+constexpr char NOT_MEASURED[] = "-";
+constexpr char OUTLIER[] = "outlier";
+constexpr char UNKNOWN[] = "unknown";
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) {
+        return NOT_KNOWN;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+bool measured(double score) {
+    return std::isfinite(score) && score > 0.0;
+}
+
+double score_of(const Record& record) {
+    const double overall = record.builds[TB_NON_OPTIMIZED].score;
+    return measured(overall) ? overall : fleet_run_score(record, TB_RUN_MANUAL);
+}
+
+// Cells of a text table; numbers are right-aligned, texts left-aligned.
+struct Column {
+    const char* head;
+    bool right;
+};
+
+const Column TEXT_COLUMNS[] = {
+    {"Rank", true},      {"Score", true},       {"Ratio", true},      {"Overall", true},
+    {"Optimized", true}, {"Single core", true}, {"Multi core", true}, {"Flag", false},
+    {"Host", false},     {"Processor", false},  {"Comment", false},   {"File", false},
+};
+constexpr size_t TEXT_COLUMN_COUNT = sizeof TEXT_COLUMNS / sizeof TEXT_COLUMNS[0];
+
+using Cells = std::vector<std::string>;
+
+// Characters, not bytes, so that names in UTF-8 line up.
+size_t shown_width(const std::string& text) {
+    size_t width = 0;
+    for (const char c : text) {
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return width;
+}
+
+std::string padded(const std::string& text, size_t width, bool right) {
+    const std::string blanks(width - std::min(width, shown_width(text)), ' ');
+    return right ? blanks + text : text + blanks;
+}
+
+std::string table_text(const std::vector<Cells>& lines) {
+    size_t widths[TEXT_COLUMN_COUNT] = {};
+    for (const Cells& cells : lines) {
+        for (size_t column = 0; column < TEXT_COLUMN_COUNT; ++column) {
+            widths[column] = std::max(widths[column], shown_width(cells[column]));
+        }
+    }
+    std::string text;
+    for (const Cells& cells : lines) {
+        std::string line;
+        for (size_t column = 0; column < TEXT_COLUMN_COUNT; ++column) {
+            line += (column == 0 ? "" : "  ") +
+                    padded(cells[column], widths[column], TEXT_COLUMNS[column].right);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string or_unknown(const std::string& text) {
+    return text.empty() ? UNKNOWN : text;
+}
+
+Cells text_cells(const FleetRow& row, size_t rank) {
+    const Record& record = row.entry->record;
+    return {std::to_string(rank),
+            fleet_score_text(row.score),
+            fleet_ratio_text(row.ratio),
+            fleet_score_text(record.builds[TB_NON_OPTIMIZED].score),
+            fleet_score_text(record.builds[TB_OPTIMIZED].score),
+            fleet_score_text(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
+            fleet_score_text(fleet_run_score(record, TB_RUN_MULTI_CORE)),
+            row.outlier ? OUTLIER : "",
+            or_unknown(record.host),
+            record.cpu_name,
+            record.comment,
+            row.entry->path};
+}
+
+// A number at full precision for a spreadsheet; empty when not measured.
+std::string csv_number(double value) {
+    if (!std::isfinite(value)) {
+        return "";
+    }
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+std::string csv_measured(double score) {
+    return measured(score) ? csv_number(score) : "";
+}
+
+// Quoted when it holds a separator, a quote or a line end; quotes doubled.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+std::string csv_line(const Cells& cells) {
+    std::string line;
+    for (const std::string& cell : cells) {
+        line += (line.empty() ? "" : ",") + csv_field(cell);
+    }
+    return line + "\n";
+}
+
+} // namespace
+
+double fleet_run_score(const Record& record, int kind) {
+    const RecordRun& run = record.builds[TB_NON_OPTIMIZED].runs[kind];
+    return run.present ? run.score : NOT_KNOWN;
+}
+
+std::string fleet_score_text(double score) {
+    if (!measured(score)) {
+        return NOT_MEASURED;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", tb_score_precision(score), score);
+    return text;
+}
+
+std::string fleet_ratio_text(double ratio) {
+    if (!std::isfinite(ratio)) {
+        return NOT_MEASURED;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", ratio);
+    return text;
+}
+
+FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
+    FleetTable table = {};
+    RecordGroup group;
+    std::vector<double> scores;
+    for (const FleetEntry& entry : entries) {
+        if (!entry.read) {
+            table.refused.push_back(&entry);
+            continue;
+        }
+        const double score = score_of(entry.record);
+        table.rows.push_back({&entry, score, NOT_KNOWN, false});
+        group.push_back(&entry.record);
+        if (measured(score)) {
+            scores.push_back(score);
+        }
+    }
+    table.median = median_of(scores);
+    std::vector<double> deviations;
+    deviations.reserve(scores.size());
+    for (const double score : scores) {
+        deviations.push_back(std::fabs(score - table.median));
+    }
+    table.deviation = median_of(deviations);
+    table.bound = std::min(table.median - FLEET_OUTLIER_DEVIATIONS * table.deviation,
+                           (1.0 - FLEET_OUTLIER_SHARE) * table.median);
+    for (FleetRow& row : table.rows) {
+        if (measured(row.score)) {
+            row.ratio = row.score / table.median;
+            row.outlier = row.score < table.bound;
+            table.outliers += row.outlier ? 1 : 0;
+        }
+    }
+    // Best first; records without a score last, in the order given.
+    std::stable_sort(table.rows.begin(), table.rows.end(),
+                     [](const FleetRow& a, const FleetRow& b) {
+                         return measured(a.score) && (!measured(b.score) || a.score > b.score);
+                     });
+    table.warnings = record_differences({group});
+    return table;
+}
+
+std::string fleet_summary_line(const FleetTable& table) {
+    if (!measured(table.median)) {
+        return "No record holds a score: nothing is ranked.";
+    }
+    char rule[160];
+    std::snprintf(rule, sizeof rule, "more than %g deviations and at least %g %% below the median",
+                  FLEET_OUTLIER_DEVIATIONS, FLEET_OUTLIER_SHARE * 100.0);
+    std::string line = "Median score " + fleet_score_text(table.median) +
+                       ", median absolute deviation " + fleet_score_text(table.deviation) + "; ";
+    if (!measured(table.bound)) {
+        return line + "the scores spread too widely to flag any record (" + rule + ").";
+    }
+    line += "outliers are below " + fleet_score_text(table.bound) + " (" + rule + "): ";
+    if (table.outliers == 0) {
+        return line + "none.";
+    }
+    std::string names;
+    for (const FleetRow& row : table.rows) {
+        if (row.outlier) {
+            names += (names.empty() ? "" : ", ") + row.entry->path;
+        }
+    }
+    return line + std::to_string(table.outliers) + " (" + names + ").";
+}
+
+std::string fleet_count_line(const FleetTable& table) {
+    return "Records: " + std::to_string(table.rows.size() + table.refused.size()) + " given, " +
+           std::to_string(table.rows.size()) + " read, " + std::to_string(table.refused.size()) +
+           " refused.";
+}
+
+int fleet_print_text(std::FILE* out, const FleetTable& table) {
+    std::string text =
+        "Fleet of " + std::to_string(table.rows.size()) +
+        " records, ranked by score (the overall score; for a Manual benchmark its Manual run's "
+        "score) and its ratio to the median.\n";
+    for (const std::string& line : table.warnings) {
+        text += line + "\n";
+    }
+    std::vector<Cells> lines;
+    Cells heads;
+    for (const Column& column : TEXT_COLUMNS) {
+        heads.emplace_back(column.head);
+    }
+    lines.push_back(heads);
+    for (size_t index = 0; index < table.rows.size(); ++index) {
+        lines.push_back(text_cells(table.rows[index], index + 1));
+    }
+    text += "\n" + table_text(lines) + "\n" + fleet_summary_line(table) + "\n";
+    for (const FleetEntry* entry : table.refused) {
+        text += "Refused: " + entry->path + ": " + entry->reason + "\n";
+    }
+    text += fleet_count_line(table) + "\n";
+    return std::fputs(text.c_str(), out);
+}
+
+int fleet_print_csv(std::FILE* out, const FleetTable& table) {
+    std::string text =
+        csv_line({"rank", "file", "host", "processor", "comment", "score", "ratio_to_median",
+                  "overall", "optimized", "single_core", "multi_core", "status", "reason"});
+    for (size_t index = 0; index < table.rows.size(); ++index) {
+        const FleetRow& row = table.rows[index];
+        const Record& record = row.entry->record;
+        text += csv_line({std::to_string(index + 1), row.entry->path, record.host, record.cpu_name,
+                          record.comment, csv_measured(row.score), csv_number(row.ratio),
+                          csv_measured(record.builds[TB_NON_OPTIMIZED].score),
+                          csv_measured(record.builds[TB_OPTIMIZED].score),
+                          csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
+                          csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
+                          row.outlier ? OUTLIER : "ok", ""});
+    }
+    for (const FleetEntry* entry : table.refused) {
+        text += csv_line(
+            {"", entry->path, "", "", "", "", "", "", "", "", "", "refused", entry->reason});
+    }
+    return std::fputs(text.c_str(), out);
+}

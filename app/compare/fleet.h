@@ -1,0 +1,66 @@
+// The fleet view: one row per record, ranked by score, each with its ratio to the fleet's
+// median, and the records far below the rest flagged as outliers.
+#ifndef TB_COMPARE_FLEET_H
+#define TB_COMPARE_FLEET_H
+
+#include "record.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A record is an outlier when its score is more than this many median absolute deviations
+// below the fleet's median and at least FLEET_OUTLIER_SHARE below it: the deviations keep a
+// noisy fleet from flagging its slowest, the share keeps an alike fleet from flagging a
+// difference nobody would act on.
+constexpr double FLEET_OUTLIER_DEVIATIONS = 3.0;
+constexpr double FLEET_OUTLIER_SHARE = 0.05;
+
+// One file given to the fleet view: the record read from it, or why it was refused (or, for a
+// node that made no record, why it failed).
+struct FleetEntry {
+    std::string path;
+    bool read;
+    Record record;
+    std::string reason;
+};
+
+struct FleetRow {
+    const FleetEntry* entry;
+    // The overall score, or for a benchmark that has none (Manual) its Manual run's score; NaN
+    // when the record holds neither.
+    double score;
+    // score / the fleet's median; NaN without a median.
+    double ratio;
+    bool outlier;
+};
+
+struct FleetTable {
+    // Readable records, best score first; refused entries after them, in the order given.
+    std::vector<FleetRow> rows;
+    std::vector<const FleetEntry*> refused;
+    double median;
+    double deviation;
+    // Scores below this are outliers (NaN without a median).
+    double bound;
+    int outliers;
+    // The lines that say where the records differ in how they were measured.
+    std::vector<std::string> warnings;
+};
+
+FleetTable fleet_table(const std::vector<FleetEntry>& entries);
+
+// The table as text, and as CSV with a header line. Return what the last write returned
+// (negative when a write failed).
+int fleet_print_text(std::FILE* out, const FleetTable& table);
+int fleet_print_csv(std::FILE* out, const FleetTable& table);
+
+// The texts that text, CSV and page share.
+std::string fleet_score_text(double score);
+std::string fleet_ratio_text(double ratio);
+// A run's score (Non optimized build) from a record, NaN when the record does not hold it.
+double fleet_run_score(const Record& record, int kind);
+std::string fleet_summary_line(const FleetTable& table);
+std::string fleet_count_line(const FleetTable& table);
+
+#endif
