@@ -1,5 +1,5 @@
 # The compare tool's manual page against the program: every option of its usage text is
-# described in OPTIONS, the three exit statuses are there, and groff and mandoc render the page
+# described in OPTIONS, the four exit statuses are there, and groff and mandoc render the page
 # without a warning.
 #
 # cmake -DPROGRAM=<tamrel_compare> -DMAN_PAGE=<page> -DGROFF=<groff> -DMANDOC=<mandoc> -P this
@@ -29,23 +29,25 @@ endif()
 string(REGEX MATCH "\nOPTIONS\n.*\nEXIT STATUS\n" options "${page}")
 string(REGEX MATCH "\nEXIT STATUS\n.*\nEXAMPLES\n" exit_statuses "${page}")
 
-# Usage lines such as "\t -p <percent> ..... text  [default 5]" and "\t -h, --help ..... text".
-string(REGEX MATCHALL "\t -[a-z][^\n]*" usage_lines "${usage}")
+# Usage lines such as "\t -p <percent> ..... text  [default 5]", "\t --fleet ..... text" and
+# "\t -h, --help ..... text".
+string(REGEX MATCHALL "\t --?[a-z][^\n]*" usage_lines "${usage}")
 list(LENGTH usage_lines option_count)
 if(option_count LESS 2)
     fail("the usage text lists ${option_count} options:\n${usage}")
 endif()
 foreach(line IN LISTS usage_lines)
-    string(REGEX MATCH "^\t (-[a-z](, --[a-z]+)?)( <([a-z]+)>)?" _ "${line}")
+    string(REGEX MATCH "^\t (--?[a-z]+(, --[a-z]+)?)( <([a-z]+)>)?" _ "${line}")
     set(tag "${CMAKE_MATCH_1}")
     if(CMAKE_MATCH_4)
         string(APPEND tag " ${CMAKE_MATCH_4}")
     endif()
-    if(NOT options MATCHES "\n       ${tag}\n +([^\n]+)")
+    # A short tag shares its line with the description.
+    if(NOT options MATCHES "\n       ${tag}(\n +| +)([^\n]+)")
         fail("option '${tag}' of the usage text is not described in OPTIONS")
         continue()
     endif()
-    set(description "${CMAKE_MATCH_1}")
+    set(description "${CMAKE_MATCH_2}")
     if(line MATCHES "\\[default ([^]]+)\\]")
         string(FIND "${description}" "Default: ${CMAKE_MATCH_1}" at)
         if(at LESS 0)
@@ -54,7 +56,7 @@ foreach(line IN LISTS usage_lines)
     endif()
 endforeach()
 
-foreach(status 0 1 2)
+foreach(status 0 1 2 3)
     if(NOT exit_statuses MATCHES "\n       ${status} +[A-Z]")
         fail("exit status ${status} is not described in EXIT STATUS")
     endif()
