@@ -8,14 +8,14 @@ install(EXPORT tamrel_benchmark_targets
     FILE tamrel_benchmarkTargets.cmake
     DESTINATION ${TB_CMAKE_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tamrel_benchmarkConfig.cmake.in
-    ${CMAKE_BINARY_DIR}/package/tamrel_benchmarkConfig.cmake
+    ${PROJECT_BINARY_DIR}/package/tamrel_benchmarkConfig.cmake
     INSTALL_DESTINATION ${TB_CMAKE_PACKAGE_DIR})
 # The library's interface keeps its promises within a major version.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/tamrel_benchmarkConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/tamrel_benchmarkConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES
-    ${CMAKE_BINARY_DIR}/package/tamrel_benchmarkConfig.cmake
-    ${CMAKE_BINARY_DIR}/package/tamrel_benchmarkConfigVersion.cmake
+    ${PROJECT_BINARY_DIR}/package/tamrel_benchmarkConfig.cmake
+    ${PROJECT_BINARY_DIR}/package/tamrel_benchmarkConfigVersion.cmake
     DESTINATION ${TB_CMAKE_PACKAGE_DIR})
 
 # The pkg-config file names its folders in full, so it is written when it is installed: then the
@@ -29,11 +29,11 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 set(TB_PC_PREFIX "@TB_PC_PREFIX@")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tamrel_benchmark.pc.in
-    ${CMAKE_BINARY_DIR}/package/tamrel_benchmark.pc.in @ONLY)
+    ${PROJECT_BINARY_DIR}/package/tamrel_benchmark.pc.in @ONLY)
 install(CODE "
     set(TB_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    configure_file(\"${CMAKE_BINARY_DIR}/package/tamrel_benchmark.pc.in\"
-        \"${CMAKE_BINARY_DIR}/package/pkgconfig/tamrel_benchmark.pc\" @ONLY)
-    file(INSTALL \"${CMAKE_BINARY_DIR}/package/pkgconfig/tamrel_benchmark.pc\"
+    configure_file(\"${PROJECT_BINARY_DIR}/package/tamrel_benchmark.pc.in\"
+        \"${PROJECT_BINARY_DIR}/package/pkgconfig/tamrel_benchmark.pc\" @ONLY)
+    file(INSTALL \"${PROJECT_BINARY_DIR}/package/pkgconfig/tamrel_benchmark.pc\"
         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
 ")

@@ -13,7 +13,7 @@ else()
 endif()
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-set(tb_changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
+set(tb_changelog ${PROJECT_BINARY_DIR}/package/changelog.gz)
 if(TB_GZIP)
     add_custom_command(OUTPUT ${tb_changelog}
         COMMAND ${TB_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${tb_changelog}
