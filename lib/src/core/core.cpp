@@ -7,7 +7,9 @@
 // verification pass). Everything else sits in an anonymous namespace so that both copies link into
 // one library; the test build names that namespace (TB_CORE_TEST_NAMESPACE) to reach the internals.
 // The parts are included into this one translation unit, so the optimiser sees the kernels and
-// their bookkeeping together and inlines the per-repetition call into every kernel loop.
+// their bookkeeping together and inlines the per-repetition call into every kernel loop. Each part
+// uses what the includes below and the parts before it define, so their order is fixed; the first
+// lines of each part name what it needs.
 #include "core.h"
 #include "clock.h"
 #include "records.h"
