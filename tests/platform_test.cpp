@@ -53,6 +53,89 @@ TEST(PlatformTest, UsableCountCombinesAffinityOnlineAndQuota) {
     }
 }
 
+// Feature words of processors of each level, as CPUID gives them (a few bits each level does not
+// need are set too, as on real processors), and the register state their systems enable.
+const unsigned NEHALEM_LEAF1_ECX = 0x009ce3bdU;   // SSE3 .. POPCNT, no AVX, no OSXSAVE
+const unsigned HASWELL_LEAF1_ECX = 0x7ffafbffU;   // also FMA MOVBE OSXSAVE AVX F16C
+const unsigned HASWELL_LEAF7_EBX = 0x000027abU;   // BMI1 AVX2 BMI2
+const unsigned SKYLAKE_X_LEAF7_EBX = 0xd19f4fbbU; // also AVX512F DQ CD BW VL
+const unsigned LAHF_AND_LZCNT = 0x00000121U;
+const unsigned long long SSE_AVX_STATE = 0x7;
+const unsigned long long AVX512_STATE = 0xe7;
+
+TEST(PlatformTest, X8664LevelNeedsTheFeaturesAndTheRegisterStateOfEachLevel) {
+    const struct {
+        const char* name;
+        x86_cpu_features_t features;
+        unsigned long long state;
+        int level;
+    } cases[] = {
+        {"no features at all", {0, 0, 0, 0}, 0, 1},
+        {"Core 2: no SSE4.2, no POPCNT", {0x0000e3bdU, 0, 0, 0x1}, 0, 1},
+        {"Nehalem without LAHF in 64-bit mode", {NEHALEM_LEAF1_ECX, 0, 0, 0}, 0, 1},
+        {"Nehalem", {NEHALEM_LEAF1_ECX, 0, 0, 0x1}, 0, 2},
+        {"Haswell", {HASWELL_LEAF1_ECX, 0, HASWELL_LEAF7_EBX, LAHF_AND_LZCNT}, SSE_AVX_STATE, 3},
+        // AVX present, but the system saves no AVX registers: only SSE code is safe.
+        {"Haswell, AVX state not enabled",
+         {HASWELL_LEAF1_ECX, 0, HASWELL_LEAF7_EBX, LAHF_AND_LZCNT},
+         0x3,
+         2},
+        {"Haswell without BMI2",
+         {HASWELL_LEAF1_ECX, 0, HASWELL_LEAF7_EBX & ~(1U << 8), LAHF_AND_LZCNT},
+         SSE_AVX_STATE,
+         2},
+        {"Haswell without LZCNT", {HASWELL_LEAF1_ECX, 0, HASWELL_LEAF7_EBX, 0x1}, SSE_AVX_STATE, 2},
+        {"Skylake-X", {HASWELL_LEAF1_ECX, 0, SKYLAKE_X_LEAF7_EBX, LAHF_AND_LZCNT}, AVX512_STATE, 4},
+        // AVX-512 present, but the system keeps the ZMM state off (as some hypervisors do).
+        {"Skylake-X, AVX-512 state not enabled",
+         {HASWELL_LEAF1_ECX, 0, SKYLAKE_X_LEAF7_EBX, LAHF_AND_LZCNT},
+         SSE_AVX_STATE,
+         3},
+        {"Skylake-X, upper ZMM registers not enabled",
+         {HASWELL_LEAF1_ECX, 0, SKYLAKE_X_LEAF7_EBX, LAHF_AND_LZCNT},
+         0x27,
+         3},
+        {"AVX512F without VL",
+         {HASWELL_LEAF1_ECX, 0, SKYLAKE_X_LEAF7_EBX & ~(1U << 31), LAHF_AND_LZCNT},
+         AVX512_STATE,
+         3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x86_64_level_from(&c.features, c.state), c.level) << c.name;
+    }
+}
+
+// The level of this machine agrees with what its kernel reports of the same features.
+TEST(PlatformTest, ThisProcessorsLevelAgreesWithProcCpuinfo) {
+#if defined(__x86_64__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "/proc/cpuinfo names no flags";
+    }
+    line += " ";
+    const auto has = [&line](const char* flag) {
+        return line.find(std::string(" ") + flag + " ") != std::string::npos;
+    };
+    int level = 1;
+    if (has("sse4_2") && has("popcnt") && has("ssse3") && has("cx16") && has("lahf_lm")) {
+        level = 2;
+        if (has("avx2") && has("fma") && has("bmi2") && has("movbe") && has("abm")) {
+            level = 3;
+            if (has("avx512f") && has("avx512bw") && has("avx512dq") && has("avx512vl") &&
+                has("avx512cd")) {
+                level = 4;
+            }
+        }
+    }
+    EXPECT_EQ(get_x86_64_level(), level) << line;
+#else
+    EXPECT_EQ(get_x86_64_level(), 0);
+#endif
+}
+
 TEST(PlatformTest, CpuMaxTextGivesWholeCpus) {
     const struct {
         const char* text;

@@ -44,6 +44,28 @@ char* get_cpu_name(void);
 /* The processor name from the 48 bytes of the brand leaves, cut at the first zero byte. */
 char* cpu_name_from_brand(const char brand[48]);
 
+/* The processor's feature words, as CPUID reports them; all zero where it has no such leaf. */
+struct x86_cpu_features_t {
+    unsigned leaf1_ecx;
+    unsigned leaf1_edx;
+    unsigned leaf7_ebx;
+    unsigned extended1_ecx; /* leaf 0x80000001 */
+};
+
+/* The processor's feature words; false, with all zero, on a processor without CPUID. */
+bool get_x86_cpu_features(x86_cpu_features_t* features);
+/* The register state the operating system saves and restores (XCR0, read with XGETBV); 0 when
+ * it cannot be read (no XSAVE enabled by the system, or no x86 processor). */
+unsigned long long get_x86_enabled_register_state(void);
+
+/* The highest x86-64 level (1 to 4) whose instructions a processor with these features runs,
+ * with these registers saved by its system: AVX (level 3) needs the SSE and AVX state enabled,
+ * AVX-512 (level 4) also the opmask and both halves of the upper ZMM state. 1 at least, the base
+ * of every x86-64 processor. */
+int x86_64_level_from(const x86_cpu_features_t* features, unsigned long long enabled_state);
+/* This processor's x86-64 level; 0 when it is no x86-64 processor. */
+int get_x86_64_level(void);
+
 /* The first frequency governor other than "performance" that a file
  * cpu_folder/cpuN/cpufreq/scaling_governor names, in the order of the file names, copied into
  * governor and cut to size; false, with governor empty, when every one that can be read names
