@@ -1,10 +1,13 @@
 // Speed of the two engine builds: runs one engine thread of each through its real entry and
 // prints every kernel's MFLOPS in both builds with their ratio, the geometric means, the wall time
-// of each thread against the 72 measurements it should last, and the process's peak memory.
+// of each thread against the 72 measurements it should last, and the process's peak memory. The
+// optimised build is the copy the library would choose on this processor, or the copy built for
+// the target named (as TB_OPTIMIZED_TARGET names it).
 //
-// Usage: tb_core_speed [seconds per kernel]   (default 0.5)
+// Usage: tb_core_speed [seconds per kernel [target]]   (default 0.5, the library's choice)
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "core.h"
+#include "engines.h"
 
 #include <sys/resource.h>
 
@@ -77,12 +80,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tb_core_speed: the time per kernel must be positive\n");
         return 1;
     }
-    std::printf("one engine thread per build, %.3f s per kernel and section\n\n",
-                seconds_per_kernel);
+    const benchmark_engine_build_t* engine =
+        argc > 2 ? benchmark_find_engine(argv[2]) : benchmark_machine_engine();
+    if (engine == nullptr) {
+        std::fprintf(stderr, "tb_core_speed: no copy of the optimised engine is built for %s\n",
+                     argv[2]);
+        return 1;
+    }
+    std::printf("one engine thread per build, %.3f s per kernel and section; optimised: the "
+                "copy for %s\n\n",
+                seconds_per_kernel, engine->target);
     std::fflush(stdout);
     const engine_run_t unoptimized =
         run_engine_thread(benchmark_core_nonoptimized, seconds_per_kernel);
-    const engine_run_t optimized = run_engine_thread(benchmark_core_optimized, seconds_per_kernel);
+    const engine_run_t optimized = run_engine_thread(engine->thread_entry, seconds_per_kernel);
     print_kernels(unoptimized, optimized);
     std::printf("\n");
     print_wall_time("unoptimised", unoptimized, seconds_per_kernel);

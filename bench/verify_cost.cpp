@@ -1,10 +1,12 @@
 // Cost of the verification that every benchmark runs first: times the verification pass of each
-// engine build through its real entry, several times, and prints the fastest and the median time
-// with their share of the shortest default benchmark (a Full benchmark on one thread: 72
-// measurements of 0.5 s per build, two builds).
+// engine build through its real entry (of the optimised copies, the one the library chooses),
+// several times, and prints the fastest and the median time with their share of the shortest
+// default benchmark (a Full benchmark on one thread: 72 measurements of 0.5 s per build, two
+// builds).
 //
 // Usage: tb_verify_cost [passes]   (default 20)
 #include "core.h"
+#include "engines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     std::printf("verification pass of each build, %d passes\n", passes);
     double total = 0.0;
     measure("unoptimised", benchmark_verify_nonoptimized, passes, &total);
-    measure("optimised", benchmark_verify_optimized, passes, &total);
+    measure("optimised", benchmark_machine_engine()->verify_entry, passes, &total);
     std::printf("both builds  median %8.2f ms   (%.3f %% of the shortest default benchmark)\n",
                 total * 1e3, 100.0 * total / SHORTEST_DEFAULT_BENCHMARK_SECONDS);
     return 0;

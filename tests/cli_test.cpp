@@ -581,6 +581,39 @@ TEST(CliTest, AutomaticCountUnderTasksetIsTheOneAllowedProcessor) {
     EXPECT_NE(run.contents.at("run.txt").find("\r\nLogical cores      - 1\r\n"), std::string::npos);
 }
 
+// The copy of the optimised engine forced by its target: the program's own copy runs; a target
+// it holds no copy of is refused before anything is printed or written.
+TEST(CliTest, ForcedOptimisedCopyRunsOrIsRefusedBeforeAnythingRuns) {
+    tb_context_t* context = tb_init();
+    tb_build_info_t info;
+    ASSERT_EQ(tb_get_build_info(context, TB_OPTIMIZED, &info), TB_STATUS_OK);
+    std::string copies;
+    for (int i = 0; i < tb_get_optimized_copy_count(context); ++i) {
+        tb_engine_copy_t copy;
+        ASSERT_EQ(tb_get_optimized_copy(context, i, &copy), TB_STATUS_OK);
+        copies += (copies.empty() ? "" : " ") + std::string(copy.target);
+    }
+    tb_cleanup(context);
+
+    run_options_t own;
+    own.environment = {std::string("TB_OPTIMIZED_TARGET=") + info.target};
+    const program_run_t accepted = run_with({"-t", "0.001", "-j", "1"}, BENCHMARK_SECONDS, own);
+    EXPECT_EQ(accepted.exit_status, 0) << accepted.err;
+    EXPECT_EQ(accepted.err, WARNINGS);
+    EXPECT_EQ(accepted.files.size(), 3u);
+
+    run_options_t unknown;
+    unknown.environment = {"TB_OPTIMIZED_TARGET=no-such-target"};
+    const program_run_t refused = run_with({"-t", "0.001", "-j", "1"}, QUICK_SECONDS, unknown);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, std::string("tamrel_benchmark: TB_OPTIMIZED_TARGET=no-such-target: "
+                                       "this program holds no copy of the optimised engine for "
+                                       "that target; it holds: ") +
+                               copies + "\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.files.empty());
+}
+
 // ---- what the test switches plant (test_hooks.h) ----
 
 // Runs the program with a test switch set; false when this build has no test switches.

@@ -3,6 +3,7 @@
 // kernel's time, counter overflow and missing records; the verification pass, and both entries when
 // their records cannot be had.
 #include "core_testing.h"
+#include "engines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,15 @@
 #include <vector>
 
 namespace {
+
+// The copy of the optimised engine that this machine runs as the Optimized build.
+void* optimized_entry(void* benchmark_args) {
+    return benchmark_machine_engine()->thread_entry(benchmark_args);
+}
+
+void optimized_verify_entry(tb_core_verification_t* verification) {
+    benchmark_machine_engine()->verify_entry(verification);
+}
 
 // Short enough for sanitizer builds: every measurement asks for a millisecond.
 const double kTinyExecutionTime = 0.001;
@@ -72,7 +82,7 @@ TEST(DriverTest, OptimisedEntryWithoutCallbackReportsNothingAndWritesOnlyTheSpee
     args.results.harmonic = 6.5;
     args.results.minimum = 7.5;
     args.status = 99;
-    benchmark_core_optimized(&args);
+    optimized_entry(&args);
     EXPECT_EQ(args.status, 0);
     EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(args.results.valid, 7);
@@ -119,7 +129,7 @@ void* allocate_failing_at_k(size_t count, size_t size) {
 // Each of the three records missing in turn: the entry gives back those it got (the leak checker
 // of the sanitizer build sees any it keeps), reports nothing and leaves the speeds alone.
 TEST(DriverTest, EntryWithoutItsRecordsMeasuresNothingAndSaysSo) {
-    for (auto* entry : {benchmark_core_nonoptimized, benchmark_core_optimized}) {
+    for (auto* entry : {benchmark_core_nonoptimized, optimized_entry}) {
         for (int fail_at = 1; fail_at <= 3; fail_at++) {
             ProgressLog log;
             tb_core_args_t args = make_args(kTinyExecutionTime, &log);
@@ -148,7 +158,7 @@ tb_core_verification_t verification_of(void (*entry)(tb_core_verification_t*),
 }
 
 TEST(VerificationPassTest, WithoutItsRecordsItComputesNothingAndSaysSo) {
-    for (auto* entry : {benchmark_verify_nonoptimized, benchmark_verify_optimized}) {
+    for (auto* entry : {benchmark_verify_nonoptimized, optimized_verify_entry}) {
         for (int fail_at = 1; fail_at <= 3; fail_at++) {
             g_allocations = 0;
             g_fail_at = fail_at;

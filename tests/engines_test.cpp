@@ -1,5 +1,9 @@
-// The engine builds of the real library: the build information query.
-#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+// The engine builds: the choice of the optimised copy by x86-64 level, the copies' queries and
+// the forced choice over a table of stand-in copies, and the build information of the real
+// library.
+#include "engines.h"
+
+#include "context.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,119 @@ const char THIS_ARCHITECTURE[] = "aarch64";
 #else
 const char THIS_ARCHITECTURE[] = "";
 #endif
+
+// Stand-in copies: only their targets and levels matter here.
+const benchmark_engine_build_t LEVELS[] = {
+    {"x86-64", 1, "", nullptr, nullptr},
+    {"x86-64-v2", 2, "", nullptr, nullptr},
+    {"x86-64-v3", 3, "", nullptr, nullptr},
+    {"x86-64-v4", 4, "", nullptr, nullptr},
+};
+const int LEVEL_COUNT = 4;
+const benchmark_engine_build_t NATIVE[] = {{"znver3", 0, "", nullptr, nullptr}};
+const benchmark_engine_build_t SINGLE_V3[] = {{"x86-64-v3", 3, "", nullptr, nullptr}};
+
+TEST(EnginesTest, ChoiceIsTheHighestLevelTheProcessorRuns) {
+    const struct {
+        const benchmark_engine_build_t* engines;
+        int count;
+        int processor_level;
+        const char* chosen;
+    } cases[] = {
+        {LEVELS, LEVEL_COUNT, 4, "x86-64-v4"},
+        {LEVELS, LEVEL_COUNT, 3, "x86-64-v3"},
+        {LEVELS, LEVEL_COUNT, 2, "x86-64-v2"},
+        {LEVELS, LEVEL_COUNT, 1, "x86-64"},
+        // No x86-64 processor, or one that cannot be asked: the lowest copy.
+        {LEVELS, LEVEL_COUNT, 0, "x86-64"},
+        // A list without its lower levels.
+        {LEVELS + 2, 2, 3, "x86-64-v3"},
+        {LEVELS + 2, 2, 4, "x86-64-v4"},
+        // One copy runs as built, whatever the processor.
+        {NATIVE, 1, 0, "znver3"},
+        {NATIVE, 1, 4, "znver3"},
+        {SINGLE_V3, 1, 2, "x86-64-v3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(benchmark_choose_engine(c.engines, c.count, c.processor_level)->target,
+                     c.chosen)
+            << c.engines[0].target << " and " << c.count - 1 << " more on level "
+            << c.processor_level;
+    }
+}
+
+// A context holding the four levels' copies on a processor of the given level.
+Context context_on_level(int level) {
+    Context context(tb_init());
+    if (context != nullptr) {
+        benchmark_set_optimized_engines(context.get(), LEVELS, LEVEL_COUNT, level);
+    }
+    return context;
+}
+
+std::string optimized_target(const tb_context_t* context) {
+    tb_build_info_t info;
+    EXPECT_EQ(tb_get_build_info(context, TB_OPTIMIZED, &info), TB_STATUS_OK);
+    return info.target;
+}
+
+TEST(EnginesTest, CopiesAreListedWithWhetherTheProcessorRunsThem) {
+    Context context = context_on_level(2);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(tb_get_optimized_copy_count(context.get()), LEVEL_COUNT);
+    const int runnable[] = {1, 1, 0, 0};
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        tb_engine_copy_t copy;
+        ASSERT_EQ(tb_get_optimized_copy(context.get(), i, &copy), TB_STATUS_OK);
+        EXPECT_STREQ(copy.target, LEVELS[i].target);
+        EXPECT_EQ(copy.runnable, runnable[i]) << copy.target;
+    }
+    tb_engine_copy_t copy;
+    EXPECT_EQ(tb_get_optimized_copy(context.get(), -1, &copy), TB_STATUS_REFUSED);
+    EXPECT_EQ(tb_get_optimized_copy(context.get(), LEVEL_COUNT, &copy), TB_STATUS_REFUSED);
+    EXPECT_EQ(tb_get_optimized_copy(nullptr, 0, &copy), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_optimized_copy(context.get(), 0, nullptr), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_optimized_copy_count(nullptr), 0);
+}
+
+TEST(EnginesTest, ForcedTargetMustBeBuiltAndRunnable) {
+    const struct {
+        const char* target;
+        int status;
+        const char* optimized;
+    } cases[] = {
+        {"x86-64", TB_STATUS_OK, "x86-64"},
+        {"x86-64-v2", TB_STATUS_OK, "x86-64-v2"},
+        {"x86-64-v3", TB_STATUS_OK, "x86-64-v3"},
+        // Beyond the processor, not built, spelt otherwise: the choice stays.
+        {"x86-64-v4", TB_STATUS_REFUSED, "x86-64-v3"},
+        {"znver3", TB_STATUS_REFUSED, "x86-64-v3"},
+        {"X86-64-V2", TB_STATUS_REFUSED, "x86-64-v3"},
+        {"", TB_STATUS_REFUSED, "x86-64-v3"},
+    };
+    for (const auto& c : cases) {
+        Context context = context_on_level(3);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(tb_set_optimized_target(context.get(), c.target), c.status) << c.target;
+        EXPECT_EQ(optimized_target(context.get()), c.optimized) << c.target;
+    }
+    Context context = context_on_level(3);
+    EXPECT_EQ(tb_set_optimized_target(nullptr, "x86-64"), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_set_optimized_target(context.get(), nullptr), TB_STATUS_NULL_POINTER);
+}
+
+// A lower copy forced and then the best one again: the later call wins.
+TEST(EnginesTest, ForcedTargetCanBeChangedAgain) {
+    Context context = context_on_level(4);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(optimized_target(context.get()), "x86-64-v4");
+    EXPECT_EQ(tb_set_optimized_target(context.get(), "x86-64"), TB_STATUS_OK);
+    EXPECT_EQ(optimized_target(context.get()), "x86-64");
+    EXPECT_EQ(tb_set_optimized_target(context.get(), "x86-64-v4"), TB_STATUS_OK);
+    EXPECT_EQ(optimized_target(context.get()), "x86-64-v4");
+}
+
+// ---- the real library's builds ----
 
 tb_build_info_t build_info_of(const tb_context_t* context, int build) {
     tb_build_info_t info;
@@ -66,6 +183,16 @@ TEST(EnginesTest, OptimisedBuildNamesItsResolvedTargetAndFlags) {
                 flags.find("-march=native") != std::string::npos ||
                 flags.find("-march=") == std::string::npos)
         << flags;
+}
+
+// The library's own choice is the copy that this machine runs.
+TEST(EnginesTest, FreshContextRunsTheMachinesCopy) {
+    Context context(tb_init());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(optimized_target(context.get()), benchmark_machine_engine()->target);
+    EXPECT_EQ(benchmark_find_engine(benchmark_machine_engine()->target),
+              benchmark_machine_engine());
+    EXPECT_EQ(benchmark_find_engine("no-such-target"), nullptr);
 }
 
 } // namespace

@@ -67,6 +67,7 @@ tb_verification_failure_t g_verification_failure;
 tb_measurement_warnings_t g_warnings;
 tb_build_info_t g_build_info;
 tb_benchmark_record_t g_benchmark_record;
+tb_engine_copy_t g_engine_copy;
 const tb_benchmark_settings_t SETTINGS = {TB_MODE_FULL, 1, 0.5};
 // Never written: every call below stops at its null pointer first.
 const char UNUSED_PATH[] = "never_written.report";
@@ -143,6 +144,18 @@ const null_case_t NULL_CASES[] = {
     {"tb_benchmark_print_json", "path",
      [](tb_context_t*) { return tb_benchmark_print_json(g_result, &g_benchmark_record, nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_get_optimized_copy_count", "context",
+     [](tb_context_t*) { return tb_get_optimized_copy_count(nullptr); }, 0},
+    {"tb_get_optimized_copy", "context",
+     [](tb_context_t*) { return tb_get_optimized_copy(nullptr, 0, &g_engine_copy); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_optimized_copy", "copy",
+     [](tb_context_t* c) { return tb_get_optimized_copy(c, 0, nullptr); }, TB_STATUS_NULL_POINTER},
+    {"tb_set_optimized_target", "context",
+     [](tb_context_t*) { return tb_set_optimized_target(nullptr, "x86-64"); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_set_optimized_target", "target",
+     [](tb_context_t* c) { return tb_set_optimized_target(c, nullptr); }, TB_STATUS_NULL_POINTER},
     {"tb_result_print_text", "path",
      [](tb_context_t*) { return tb_result_print_text(g_result, nullptr); }, TB_STATUS_NULL_POINTER},
     {"tb_result_print_html", "path",

@@ -4,6 +4,9 @@
 // TB_UPDATE_GOLDEN=1 set, the expected values are written anew from the unoptimised entry.
 #include "verify.h"
 
+#include "engines.h"
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,11 +123,24 @@ TEST(VerificationTest, UnoptimisedEntryGivesTheExpectedValuesBitForBit) {
         << "section " << failure.section << ", kernel " << failure.kernel;
 }
 
+// The copies of the optimised engine that this processor runs: every one may become the
+// Optimized build.
+std::vector<const benchmark_engine_build_t*> runnable_optimized_engines() {
+    std::vector<const benchmark_engine_build_t*> engines;
+    for (int i = 0; i < BENCHMARK_OPTIMIZED_ENGINE_COUNT; ++i) {
+        if (benchmark_engine_runs_on(&BENCHMARK_OPTIMIZED_ENGINES[i], get_x86_64_level())) {
+            engines.push_back(&BENCHMARK_OPTIMIZED_ENGINES[i]);
+        }
+    }
+    return engines;
+}
+
 // Prints the largest relative difference per kernel over the three sections: the figures behind
 // the tolerance.
-TEST(VerificationTest, OptimisedEntryAgreesWithinTheTolerance) {
-    const tb_core_verification_t pass = pass_of(benchmark_verify_optimized);
+void expect_within_the_tolerance(const benchmark_engine_build_t* engine) {
+    const tb_core_verification_t pass = pass_of(engine->verify_entry);
     ASSERT_EQ(pass.status, 0);
+    std::printf("the copy for %s:\n", engine->target);
     double largest = 0.0;
     for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
         double kernel_largest = 0.0;
@@ -146,11 +162,19 @@ TEST(VerificationTest, OptimisedEntryAgreesWithinTheTolerance) {
     tb_verification_failure_t failure{};
     EXPECT_TRUE(
         benchmark_check_verification(TB_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES, &failure))
-        << "section " << failure.section << ", kernel " << failure.kernel;
+        << engine->target << ": section " << failure.section << ", kernel " << failure.kernel;
+}
+
+TEST(VerificationTest, EveryRunnableOptimisedCopyAgreesWithinTheTolerance) {
+    const std::vector<const benchmark_engine_build_t*> engines = runnable_optimized_engines();
+    ASSERT_FALSE(engines.empty());
+    for (const benchmark_engine_build_t* engine : engines) {
+        expect_within_the_tolerance(engine);
+    }
 }
 
 TEST(VerificationTest, PassesDependOnNothingButTheBuild) {
-    for (auto* entry : {benchmark_verify_nonoptimized, benchmark_verify_optimized}) {
+    for (auto* entry : {benchmark_verify_nonoptimized, benchmark_machine_engine()->verify_entry}) {
         const tb_core_verification_t first = pass_of(entry);
         const tb_core_verification_t second = pass_of(entry);
         EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);

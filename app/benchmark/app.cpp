@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "failures.h"
+#include "optimized_target.h"
 #include "options.h"
 #include "reports.h"
 
@@ -53,6 +54,10 @@ int app_main(int argc, char** argv) {
     tb_context_t* context = tb_init();
     if (context == nullptr) {
         print_error("cannot create the benchmark context: out of memory");
+        return EXIT_FAILURE;
+    }
+    if (!app_force_optimized_target(context, std::getenv(APP_OPTIMIZED_TARGET_VARIABLE))) {
+        tb_cleanup(context);
         return EXIT_FAILURE;
     }
     if (!app_reports_can_be_written(args.report_name)) {

@@ -76,7 +76,8 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
     context->pin_engine_threads = 0;
-    context->optimized_engine = &BENCHMARK_OPTIMIZED_ENGINES[0];
+    benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
+                                    BENCHMARK_OPTIMIZED_ENGINE_COUNT, 0);
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
         tb_cleanup(context);
         return nullptr;
@@ -84,8 +85,20 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     return context;
 }
 
+void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engine_build_t* engines,
+                                     int count, int x86_64_level) {
+    context->optimized_engines = engines;
+    context->optimized_engine_count = count;
+    context->x86_64_level = x86_64_level;
+    context->optimized_engine = benchmark_choose_engine(engines, count, x86_64_level);
+}
+
 tb_context_t* tb_init(void) {
     tb_context_t* context = benchmark_create_context(get_cpu_name(), get_core_count());
+    if (context != nullptr) {
+        benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
+                                        BENCHMARK_OPTIMIZED_ENGINE_COUNT, get_x86_64_level());
+    }
 #ifdef TB_TEST_HOOKS
     if (context != nullptr) {
         benchmark_apply_test_hooks(context);

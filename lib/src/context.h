@@ -55,7 +55,12 @@ struct tb_context_t {
     void* (*engine_allocate_zeroed)(size_t count, size_t size);
     const benchmark_expected_values_t* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
-    /* The copy of the optimised engine that runs as the Optimized build. */
+    /* The copies of the optimised engine (BENCHMARK_OPTIMIZED_ENGINES by default), the
+     * processor's x86-64 level (0 for none) and the copy that runs as the Optimized build: the
+     * best that the processor runs, unless tb_set_optimized_target chose another. */
+    const benchmark_engine_build_t* optimized_engines;
+    int optimized_engine_count;
+    int x86_64_level;
     const benchmark_engine_build_t* optimized_engine;
     /* Non-zero: each engine thread of a run is bound to a CPU of its own, get_affinity_cpu of
      * its start order; zero (the default) leaves the threads to the scheduler. */
@@ -64,6 +69,10 @@ struct tb_context_t {
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */
 tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
+/* Gives the context the copies of the optimised engine and the processor's x86-64 level, and
+ * chooses the copy that runs as the Optimized build. */
+void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engine_build_t* engines,
+                                     int count, int x86_64_level);
 
 /* Whether a time per kernel is one tb_set_execution_time accepts: finite, not negative and at
  * most TB_MAX_EXECUTION_TIME. */

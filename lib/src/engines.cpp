@@ -1,8 +1,10 @@
-// The engine builds: which copy runs as the Optimized build, and the build information query.
+// The engine builds: which copy of the optimised engine runs as the Optimized build, the copies'
+// queries, the forced choice and the build information.
 #include "engines.h"
 
 #include "build_info.h"
 #include "context.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,11 +16,81 @@ void copy_field(char* field, std::size_t size, const char* text) {
     std::snprintf(field, size, "%s", text);
 }
 
+bool valid_copy_index(const tb_context_t* context, int index) {
+    return index >= 0 && index < context->optimized_engine_count;
+}
+
 } // namespace
+
+bool benchmark_engine_runs_on(const benchmark_engine_build_t* engine, int processor_level) {
+    return engine->x86_64_level <= processor_level || engine->x86_64_level == 0;
+}
+
+const benchmark_engine_build_t* benchmark_choose_engine(const benchmark_engine_build_t* engines,
+                                                        int count, int processor_level) {
+    // One copy is run as built, on any processor.
+    const benchmark_engine_build_t* chosen = &engines[0];
+    for (int i = 1; i < count; ++i) {
+        if (benchmark_engine_runs_on(&engines[i], processor_level) &&
+            engines[i].x86_64_level > chosen->x86_64_level) {
+            chosen = &engines[i];
+        }
+    }
+    return chosen;
+}
+
+const benchmark_engine_build_t* benchmark_machine_engine(void) {
+    return benchmark_choose_engine(BENCHMARK_OPTIMIZED_ENGINES, BENCHMARK_OPTIMIZED_ENGINE_COUNT,
+                                   get_x86_64_level());
+}
+
+const benchmark_engine_build_t* benchmark_find_engine(const char* target) {
+    for (int i = 0; i < BENCHMARK_OPTIMIZED_ENGINE_COUNT; ++i) {
+        if (std::strcmp(BENCHMARK_OPTIMIZED_ENGINES[i].target, target) == 0) {
+            return &BENCHMARK_OPTIMIZED_ENGINES[i];
+        }
+    }
+    return nullptr;
+}
 
 const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int optimization) {
     return optimization == TB_OPTIMIZED ? context->optimized_engine
                                         : &BENCHMARK_NONOPTIMIZED_ENGINE;
+}
+
+int tb_get_optimized_copy_count(const tb_context_t* context) {
+    return context != nullptr ? context->optimized_engine_count : 0;
+}
+
+int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy_t* copy) {
+    if (context == nullptr || copy == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    if (!valid_copy_index(context, index)) {
+        return TB_STATUS_REFUSED;
+    }
+    const benchmark_engine_build_t* engine = &context->optimized_engines[index];
+    std::memset(copy, 0, sizeof *copy);
+    copy_field(copy->target, sizeof copy->target, engine->target);
+    copy->runnable = benchmark_engine_runs_on(engine, context->x86_64_level) ? 1 : 0;
+    return TB_STATUS_OK;
+}
+
+int tb_set_optimized_target(tb_context_t* context, const char* target) {
+    if (context == nullptr || target == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    for (int i = 0; i < context->optimized_engine_count; ++i) {
+        const benchmark_engine_build_t* engine = &context->optimized_engines[i];
+        if (std::strcmp(engine->target, target) == 0) {
+            if (!benchmark_engine_runs_on(engine, context->x86_64_level)) {
+                return TB_STATUS_REFUSED;
+            }
+            context->optimized_engine = engine;
+            return TB_STATUS_OK;
+        }
+    }
+    return TB_STATUS_REFUSED;
 }
 
 int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* info) {

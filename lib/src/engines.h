@@ -26,6 +26,21 @@ extern const benchmark_engine_build_t BENCHMARK_NONOPTIMIZED_ENGINE;
 extern const benchmark_engine_build_t BENCHMARK_OPTIMIZED_ENGINES[];
 extern const int BENCHMARK_OPTIMIZED_ENGINE_COUNT;
 
+/* True when a processor of that x86-64 level (0 for none) can run the copy. */
+bool benchmark_engine_runs_on(const benchmark_engine_build_t* engine, int processor_level);
+
+/* The copy that runs as the Optimized build on a processor of that x86-64 level (0 for none):
+ * of several, the one of the highest level that the processor runs, else the first; one copy
+ * always, whatever the processor. */
+const benchmark_engine_build_t* benchmark_choose_engine(const benchmark_engine_build_t* engines,
+                                                        int count, int processor_level);
+
+/* The copy that tb_init makes the Optimized build on this processor. */
+const benchmark_engine_build_t* benchmark_machine_engine(void);
+
+/* The copy of the optimised engine built for that target; null when there is none. */
+const benchmark_engine_build_t* benchmark_find_engine(const char* target);
+
 /* The engine build that runs a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) in this context. */
 const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int optimization);
 

@@ -37,9 +37,10 @@ typedef struct tb_core_args_t {
     int status;
 } tb_core_args_t;
 
-/* Thread entries; the argument is a tb_core_args_t*. Both return null. */
+/* Thread entries; the argument is a tb_core_args_t*. Every one returns null. The optimised
+ * copies' entries, benchmark_core_optimized for one target or benchmark_core_optimized_TARGET for
+ * each of several, are reached through the library's table of engine builds (engines.h). */
 void* benchmark_core_nonoptimized(void* benchmark_args_as_void);
-void* benchmark_core_optimized(void* benchmark_args_as_void);
 
 enum { TB_CORE_SECTION_COUNT = 3 };
 
@@ -65,7 +66,6 @@ enum { TB_CORE_VERIFICATION_BATCHES = 2 };
 /* Verification entries, run on the caller's thread through the same kernel functions as the
  * thread entry of the same build. */
 void benchmark_verify_nonoptimized(tb_core_verification_t* verification);
-void benchmark_verify_optimized(tb_core_verification_t* verification);
 
 #ifdef __cplusplus
 }

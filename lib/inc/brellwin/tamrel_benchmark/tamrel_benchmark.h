@@ -114,6 +114,28 @@ typedef struct tb_build_info_t {
  * TB_NON_OPTIMIZED/TB_OPTIMIZED, else TB_STATUS_OK with info filled. */
 TB_API int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* info);
 
+/* One copy of the optimised engine that the library holds. A library built for several
+ * instruction-set targets holds one copy per target and runs, as the Optimized build, the best
+ * copy that this processor and its operating system can run; a library built for one target
+ * holds one copy and runs it on any processor. */
+typedef struct tb_engine_copy_t {
+    /* The target as -march spells it (as tb_build_info_t.target). */
+    char target[32];
+    /* Non-zero when this processor and its operating system can run the copy. */
+    int runnable;
+} tb_engine_copy_t;
+
+/* The number of copies of the optimised engine; 0 for a null context. */
+TB_API int tb_get_optimized_copy_count(const tb_context_t* context);
+/* TB_STATUS_NULL_POINTER for a null pointer, TB_STATUS_REFUSED for an index outside 0 to
+ * tb_get_optimized_copy_count - 1, else 0 with copy filled; the copies come in the order they
+ * were built in, the lowest target first. */
+TB_API int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy_t* copy);
+/* Makes the copy of that target the Optimized build, for a like-for-like comparison with another
+ * machine. TB_STATUS_NULL_POINTER for a null pointer; TB_STATUS_REFUSED, with the choice left as
+ * it was, when no copy has that target or this processor cannot run it; else 0. */
+TB_API int tb_set_optimized_target(tb_context_t* context, const char* target);
+
 /* Why the last tb_run_benchmark stopped early. After TB_STATUS_THREAD_START_FAILED:
  * thread_number (from 1) of the thread that could not be had in a run of thread_count threads,
  * and error, an errno value. After TB_STATUS_ENGINE_OUT_OF_MEMORY: the same for the first thread,
