@@ -2,14 +2,28 @@
 # everything cmake --install puts in place: the program, its manual page, the library with its
 # headers, CMake package and pkg-config file, and the package's copyright and change log.
 
-# A package is meant for other machines: the instruction set of its optimised engine is the one
-# named by TB_OPTIMIZED_ARCH, never that of the machine that happens to build it.
-if(TB_OPTIMIZED_ARCH STREQUAL "native")
-    set(tb_package_arch_text "the instruction set of the machine that built it (-march=native)")
+# A package is meant for other machines: the instruction sets of its optimised engine are the
+# ones named by TB_OPTIMIZED_ARCH, never that of the machine that happens to build it. The x86-64
+# package holds one copy per x86-64 level and runs the best that the processor can run.
+list(LENGTH TB_OPTIMIZED_TARGETS tb_package_copy_count)
+if(tb_package_copy_count GREATER 1)
+    list(JOIN TB_OPTIMIZED_TARGETS ", " tb_package_targets)
+    list(TRANSFORM TB_OPTIMIZED_TARGETS PREPEND "-march=" OUTPUT_VARIABLE tb_package_marches)
+    list(JOIN tb_package_marches " " tb_package_marches)
+    set(tb_package_arch_text "Its optimised engine is compiled once for each of ${tb_package_targets} \
+(${tb_package_marches}). At start the program runs the best copy that the processor and its \
+operating system can run, and TB_OPTIMIZED_TARGET chooses a lower one.")
+elseif(TB_OPTIMIZED_ARCH STREQUAL "native")
+    set(tb_package_arch_text "Its optimised engine is compiled for the instruction set of the \
+machine that built it (-march=native). On a processor without those instructions the optimised \
+runs cannot execute.")
 elseif(TB_OPTIMIZED_ARCH)
-    set(tb_package_arch_text "${TB_OPTIMIZED_ARCH} (-march=${TB_OPTIMIZED_ARCH})")
+    set(tb_package_arch_text "Its optimised engine is compiled for ${TB_OPTIMIZED_ARCH} \
+(-march=${TB_OPTIMIZED_ARCH}). On a processor without those instructions the optimised runs cannot \
+execute.")
 else()
-    set(tb_package_arch_text "the compiler's default instruction set")
+    set(tb_package_arch_text "Its optimised engine is compiled for the compiler's default \
+instruction set (no -march=).")
 endif()
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -62,8 +76,7 @@ kernel engine: without optimisation and with full optimisation. It runs single-t
 multi-thread and longer workstation runs, prints a summary and writes a text and an HTML report."
     "The package also holds the benchmark library with its C and C++ headers, its CMake \
 package (find_package(tamrel_benchmark)) and its pkg-config file (tamrel_benchmark)."
-    "Its optimised engine is compiled for ${tb_package_arch_text}. On a processor without \
-those instructions the optimised runs cannot execute.")
+    "${tb_package_arch_text}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
