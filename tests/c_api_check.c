@@ -19,6 +19,7 @@ int tb_c_header_check(void) {
                  tb_get_build_info(context, TB_OPTIMIZED, &build) +
                  tb_get_benchmark_record(context, &record);
     tb_cleanup(context);
+    status += tb_remove_unfinished_reports();
     status += tb_result_print_json(result, &settings, (const char*)0) - TB_STATUS_NULL_POINTER;
     /* The status list makes the enumeration and the count in C as well. */
     status += (TB_STATUS_COUNT != TB_STATUS_OUT_OF_MEMORY + 1) + (TB_MAX_EXECUTION_TIME < 1);

@@ -73,7 +73,7 @@ TEST(ChartAxis, PositionsGrowWithTheSpeedAndFitTheAxis) {
 
 std::string section(const tb_result_t& result) {
     return capture([&result](std::FILE* file) {
-        ReportFile out = {file, 0, nullptr, nullptr};
+        ReportFile out = {file, 0, nullptr, nullptr, -1};
         chart_write_section(&out, 3, result);
     });
 }

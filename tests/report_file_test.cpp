@@ -158,6 +158,45 @@ TEST_P(ReportFolder, FailureAtTheEndKeepsThePreviousReportAndLeavesNoTemporaryFi
     EXPECT_TRUE(entries().empty()) << "a failed first report leaves nothing";
 }
 
+// What the folder held in the middle of a write, before and after tb_remove_unfinished_reports
+// was called there, as a signal handler would call it.
+struct SeenWhileWriting {
+    std::string folder;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    bool errno_kept;
+};
+
+SeenWhileWriting g_seen;
+
+int remove_unfinished_reports_then_sync(int descriptor) {
+    g_seen.before = names_in(g_seen.folder);
+    errno = EDOM;
+    tb_remove_unfinished_reports();
+    g_seen.errno_kept = errno == EDOM;
+    g_seen.after = names_in(g_seen.folder);
+    return fsync(descriptor);
+}
+
+TEST_P(ReportFolder, UnfinishedReportIsRemovedOnRequestAndFails) {
+    // More reports than there are slots for unfinished ones: each gives its slot back.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(write(full_6()), TB_STATUS_OK);
+    }
+    write_file(path_, "previous report");
+    g_seen = {folder_, {}, {}, false};
+    report_sync_file = remove_unfinished_reports_then_sync;
+    errno = 0;
+    EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
+    EXPECT_EQ(errno, ENOENT) << "the rename finds no temporary file";
+    ASSERT_EQ(g_seen.before.size(), 2u);
+    EXPECT_EQ(g_seen.before[1].rfind("report.", 0), 0u) << g_seen.before[1];
+    EXPECT_EQ(g_seen.after, std::vector<std::string>{"report"});
+    EXPECT_TRUE(g_seen.errno_kept);
+    EXPECT_EQ(read_file(path_), "previous report");
+    EXPECT_EQ(entries(), std::vector<std::string>{"report"});
+}
+
 TEST_P(ReportFolder, LinkAtTheReportPathIsRefusedAndItsTargetKept) {
     write_file(folder_ + "/victim", "DATA\n");
     ASSERT_EQ(symlink("victim", path_.c_str()), 0);

@@ -171,7 +171,8 @@ const null_case_t NULL_CASES[] = {
 };
 
 // The functions that take no pointer at all.
-const char* const POINTERLESS_FUNCTIONS[] = {"tb_init", "tb_status_text", "tb_score_precision"};
+const char* const POINTERLESS_FUNCTIONS[] = {"tb_init", "tb_status_text", "tb_score_precision",
+                                             "tb_remove_unfinished_reports"};
 
 TEST(PublicInterfaceTest, NullPointersAreAnsweredWithAStatus) {
     tb_context_t* context = tb_init();

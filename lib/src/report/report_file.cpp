@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +83,79 @@ int create_temporary(const char* path, char** temporary_path) {
     return -1;
 }
 
+// The temporary files of the reports being written, for tb_remove_unfinished_reports, which a
+// signal handler may call at any moment: fixed slots of plain bytes behind lock-free flags, so
+// it needs no allocation and no lock. A slot is filled before its flag says LISTED and the flag
+// is cleared before the slot is reused.
+enum { UNFINISHED_SLOT_COUNT = 8 };
+enum { SLOT_FREE = 0, SLOT_TAKEN = 1, SLOT_LISTED = 2 };
+
+struct UnfinishedSlot {
+    std::atomic<int> state;
+    // A longer name cannot be opened (ENAMETOOLONG), so every temporary file's name fits.
+    char path[PATH_MAX];
+};
+
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slot flags");
+
+UnfinishedSlot g_unfinished[UNFINISHED_SLOT_COUNT];
+
+// Lists a temporary file; the slot's number, or -1 when every slot is in use or the name does
+// not fit (that file is then written all the same, only not removed on a signal).
+int list_unfinished(const char* temporary_path) {
+    const std::size_t length = std::strlen(temporary_path);
+    for (int index = 0; index < UNFINISHED_SLOT_COUNT && length < PATH_MAX; ++index) {
+        UnfinishedSlot& slot = g_unfinished[index];
+        int expected = SLOT_FREE;
+        if (slot.state.compare_exchange_strong(expected, SLOT_TAKEN, std::memory_order_acquire)) {
+            std::memcpy(slot.path, temporary_path, length + 1);
+            slot.state.store(SLOT_LISTED, std::memory_order_release);
+            return index;
+        }
+    }
+    return -1;
+}
+
+// Called once the temporary file is renamed or removed: a signal in between finds no file under
+// the listed name, which is harmless.
+void unlist_unfinished(ReportFile* out) {
+    if (out->unfinished_slot >= 0) {
+        g_unfinished[out->unfinished_slot].state.store(SLOT_FREE, std::memory_order_release);
+        out->unfinished_slot = -1;
+    }
+}
+
+// Keeps every signal away while the temporary file is created and listed, so no handler can run
+// while it exists unlisted.
+struct SignalsHeld {
+    sigset_t previous;
+};
+
+void hold_signals(SignalsHeld* held) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &held->previous);
+}
+
+void release_signals(const SignalsHeld& held) {
+    pthread_sigmask(SIG_SETMASK, &held.previous, nullptr);
+}
+
+// create_temporary for out->path, listed for tb_remove_unfinished_reports before any signal can
+// see the new file; its descriptor, or -1 with errno set.
+int create_listed_temporary(ReportFile* out) {
+    SignalsHeld held{};
+    hold_signals(&held);
+    const int descriptor = create_temporary(out->path, &out->temporary_path);
+    const int error = errno;
+    if (descriptor >= 0) {
+        out->unfinished_slot = list_unfinished(out->temporary_path);
+    }
+    release_signals(held);
+    errno = error;
+    return descriptor;
+}
+
 // Only a missing entry or a regular file may be replaced by a report: a link's target stays
 // untouched, and a folder, FIFO or device is never swapped for a file. Sets errno when not.
 bool may_replace(const char* path) {
@@ -104,6 +180,7 @@ void remember_failure(ReportFile* out) {
 // Removes the temporary file; the report at the final name stays as it was.
 void discard_temporary(ReportFile* out) {
     unlink(out->temporary_path);
+    unlist_unfinished(out);
     std::free(out->temporary_path);
     out->temporary_path = nullptr;
 }
@@ -115,10 +192,11 @@ bool report_open(ReportFile* out, const char* path, const char* mode) {
     out->first_errno = 0;
     out->path = path;
     out->temporary_path = nullptr;
+    out->unfinished_slot = -1;
     if (!may_replace(path)) {
         return false;
     }
-    const int descriptor = create_temporary(path, &out->temporary_path);
+    const int descriptor = create_listed_temporary(out);
     if (descriptor < 0) {
         return false;
     }
@@ -196,7 +274,20 @@ int report_close(ReportFile* out) {
         errno = out->first_errno;
         return report_failure_status(errno);
     }
+    unlist_unfinished(out);
     std::free(out->temporary_path);
     out->temporary_path = nullptr;
+    return TB_STATUS_OK;
+}
+
+extern "C" int tb_remove_unfinished_reports(void) {
+    // A handler that returns must leave errno as the interrupted code had it.
+    const int saved_errno = errno;
+    for (UnfinishedSlot& slot : g_unfinished) {
+        if (slot.state.load(std::memory_order_acquire) == SLOT_LISTED) {
+            unlink(slot.path);
+        }
+    }
+    errno = saved_errno;
     return TB_STATUS_OK;
 }

@@ -16,11 +16,14 @@ struct ReportFile {
     const char* path;
     // The temporary file's name (a heap text) until report_close renames or removes it.
     char* temporary_path;
+    // The slot that lists the temporary file for tb_remove_unfinished_reports; -1 for none.
+    int unfinished_slot;
 };
 
-// Creates the temporary file for a report at path. False with errno set when path names
-// something other than a regular file (EISDIR for a folder, EEXIST for a link, FIFO, device or
-// socket) or the file cannot be created; nothing is left behind then.
+// Creates the temporary file for a report at path and lists it for tb_remove_unfinished_reports
+// until report_close. False with errno set when path names something other than a regular file
+// (EISDIR for a folder, EEXIST for a link, FIFO, device or socket) or the file cannot be
+// created; nothing is left behind then.
 bool report_open(ReportFile* out, const char* path, const char* mode);
 // Takes the result of a formatted write on out->file and remembers errno if it failed.
 void report_check(ReportFile* out, int written);

@@ -220,6 +220,15 @@ TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 TB_API int tb_result_print_html(tb_result_t result, const char* path);
 
+/* Removes the temporary file of every report that this process is writing (up to 8 at once),
+ * so that a program ending on a signal leaves no cut report behind; each of those reports then
+ * fails and the previous report of its name stays as it was. Async-signal-safe: it reads
+ * lock-free flags and calls unlink, and keeps errno. The library installs no signal handler: a
+ * program that wants this calls it from its own handler for the signals that end it (such as
+ * SIGINT, SIGTERM and SIGHUP) and then ends as the signal asks. Names are taken relative to the
+ * current folder at the call. Returns TB_STATUS_OK. */
+TB_API int tb_remove_unfinished_reports(void);
+
 /* Version of the JSON record that tb_result_print_json writes; a reader refuses a newer one. */
 enum { TB_JSON_FORMAT_VERSION = 1 };
 
