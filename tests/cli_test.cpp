@@ -14,8 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sched.h>
 #include <string>
@@ -436,9 +438,11 @@ TEST(CliTest, ReportPathThatIsNoRegularFileIsRefusedBeforeTheBenchmark) {
 }
 
 // A file size limit plays a disk that fills up while the HTML report and the JSON record are
-// written: the previous ones stay as they were, no temporary file is left, and the text report,
-// which fits, is still written.
-TEST(CliTest, PreviousReportIsKeptWhenTheNewOneCannotBeWritten) {
+// written. The program starts with SIGXFSZ at its default action, which would end it at the
+// first write past the limit; it ignores the signal, so the write fails with EFBIG: the message,
+// the previous reports kept as they were, no temporary file, and the text report, which fits,
+// still written.
+TEST(CliTest, FileSizeLimitFailsTheReportsThatDoNotFitAndKeepsThePreviousOnes) {
     const std::string previous(8000, 'P');
     const std::string previous_record = "{\"format\": 1}\n";
     run_options_t options;
@@ -515,6 +519,67 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
     EXPECT_EQ(help.exit_status, 1);
     EXPECT_EQ(help.err,
               "tamrel_benchmark: cannot write to standard output: No space left on device\n");
+}
+
+// A reader that closes the pipe early (| head -n 3) fails the console's writes with EPIPE
+// instead of ending the program by SIGPIPE: the benchmark finishes, its reports are written,
+// and the program says that the console could not be written and exits with status 1.
+TEST(CliTest, ClosedPipeAtStandardOutputStillWritesTheReports) {
+    const char* script = "{ \"$0\" -o run -t 0.01 -j 1 2>err; echo $? >status; } | head -n 3";
+    const program_run_t run =
+        run_program("/bin/sh", {"-c", script, TB_PROGRAM_PATH}, BENCHMARK_SECONDS);
+    EXPECT_FALSE(run.timed_out);
+    const std::vector<std::string> shown = lines_of(run.out);
+    ASSERT_EQ(shown.size(), 3u) << run.out;
+    EXPECT_EQ(shown[0], "Running parameters:");
+    EXPECT_EQ(shown[1], "Report file: .................. run");
+    ASSERT_EQ(run.contents.count("status"), 1u);
+    EXPECT_EQ(run.contents.at("status"), "1\n");
+    ASSERT_EQ(run.contents.count("err"), 1u);
+    EXPECT_EQ(run.contents.at("err"),
+              WARNINGS + "tamrel_benchmark: cannot write to standard output: Broken pipe\n");
+    ASSERT_EQ(run.contents.count("run.txt"), 1u);
+    ASSERT_EQ(run.contents.count("run.html"), 1u);
+    ASSERT_EQ(run.contents.count("run.json"), 1u);
+    EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
+    EXPECT_TRUE(is_whole_html_report(run.contents.at("run.html")));
+    EXPECT_EQ(run.files.size(), 5u) << "no temporary file is left";
+}
+
+// A signal that ends the program while a report is written (sent by the test switch between
+// the temporary file's last byte and its rename): the temporary file is removed, the previous
+// report stays as it was, and the program ends by that very signal, so the shell sees it.
+TEST(CliTest, SignalWhileAReportIsWrittenLeavesNoTemporaryFile) {
+    if (!TB_TEST_HOOKS_BUILT) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
+    const std::string previous = "previous report";
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        run_options_t options;
+        options.environment = {"TB_TEST_SIGNAL_WHILE_WRITING=" + std::to_string(signal_number)};
+        options.prepare = [&](const std::string& directory) {
+            write_file(directory + "/run.html", previous);
+        };
+        const program_run_t run =
+            run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_status, 128 + signal_number);
+        EXPECT_EQ(run.files, std::vector<std::string>{"run.html"});
+        ASSERT_EQ(run.contents.count("run.html"), 1u);
+        EXPECT_EQ(run.contents.at("run.html"), previous);
+    }
+
+    // A signal the program was started with ignored, as nohup leaves SIGHUP, stays ignored.
+    run_options_t options;
+    options.environment = {"TB_TEST_SIGNAL_WHILE_WRITING=" + std::to_string(SIGHUP)};
+    options.ignored_signals = {SIGHUP};
+    const program_run_t run =
+        run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> files = run.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"run.html", "run.json", "run.txt"}));
 }
 
 // The comment reaches the reports as valid text without control characters: the newline, the

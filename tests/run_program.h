@@ -47,6 +47,9 @@ struct run_options_t {
     long long file_size_limit = -1;
     // NAME=value settings added to the program's environment.
     std::vector<std::string> environment;
+    // Signals the program starts with ignored, as nohup or a shell's background job leaves them;
+    // the others of run_program_detail::STARTING_SIGNALS start with their default action.
+    std::vector<int> ignored_signals;
 };
 
 namespace run_program_detail {
@@ -57,11 +60,29 @@ inline double now_seconds() {
     return static_cast<double>(moment.tv_sec) + static_cast<double>(moment.tv_nsec) / 1e9;
 }
 
-// Lowers the file size limit; the signal a write beyond it raises is ignored, so the write
-// fails with EFBIG instead of ending the program.
+// Lowers the file size limit; the program itself must see to it that a write beyond it fails
+// with EFBIG instead of ending the program by SIGXFSZ.
 inline bool limit_file_size(long long bytes) {
     const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// The signals whose disposition a program inherits and the tests care about: each starts with
+// its default action unless the options ignore it, whatever the test runner was started with.
+const int STARTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+
+inline bool set_starting_signals(const std::vector<int>& ignored) {
+    for (const int signal_number : STARTING_SIGNALS) {
+        if (signal(signal_number, SIG_DFL) == SIG_ERR) {
+            return false;
+        }
+    }
+    for (const int signal_number : ignored) {
+        if (signal(signal_number, SIG_IGN) == SIG_ERR) {
+            return false;
+        }
+    }
+    return true;
 }
 
 [[noreturn]] inline void exec_child(const char* path, const std::vector<std::string>& arguments,
@@ -75,7 +96,8 @@ inline bool limit_file_size(long long bytes) {
     if (!options.output_file.empty()) {
         out_fd = open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
     }
-    if (out_fd < 0 || (options.file_size_limit >= 0 && !limit_file_size(options.file_size_limit))) {
+    if (out_fd < 0 || (options.file_size_limit >= 0 && !limit_file_size(options.file_size_limit)) ||
+        !set_starting_signals(options.ignored_signals)) {
         _exit(126);
     }
     if (chdir(directory.c_str()) != 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||

@@ -5,6 +5,7 @@
 #include "optimized_target.h"
 #include "options.h"
 #include "reports.h"
+#include "signals.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
@@ -43,6 +44,7 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
 } // namespace
 
 int app_main(int argc, char** argv) {
+    app_handle_signals();
     app_args_t args;
     char message[512] = "";
     if (app_parse_args_explained(&args, argc, argv, message, sizeof message) != 0) {

@@ -4,11 +4,14 @@
 
 #include "core/core.h"
 #include "platform/thread.h"
+#include "report/report_file.h"
 #include "verify.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +78,26 @@ void take_engine_memory(tb_context_t* context, const char* setting) {
     context->start_thread = start_thread_with_hook;
 }
 
+// The signal sent to the process while each report is written; 0 for none.
+int g_signal_while_writing = 0;
+
+// Sends the signal as another process would, while the report's temporary file is whole but not
+// yet renamed; then syncs as usual, when the signal did not end the process.
+int signal_then_sync(int descriptor) {
+    kill(getpid(), g_signal_while_writing);
+    return fsync(descriptor);
+}
+
+void signal_while_writing(const char* setting) {
+    char* end = nullptr;
+    const long signal_number = std::strtol(setting, &end, 10);
+    if (end == setting || *end != '\0' || signal_number < 1 || signal_number >= NSIG) {
+        return;
+    }
+    g_signal_while_writing = static_cast<int>(signal_number);
+    report_sync_file = signal_then_sync;
+}
+
 } // namespace
 
 void benchmark_apply_test_hooks(tb_context_t* context) {
@@ -85,5 +108,9 @@ void benchmark_apply_test_hooks(tb_context_t* context) {
     const char* memory = std::getenv("TB_TEST_ENGINE_OUT_OF_MEMORY");
     if (memory != nullptr) {
         take_engine_memory(context, memory);
+    }
+    const char* signal_number = std::getenv("TB_TEST_SIGNAL_WHILE_WRITING");
+    if (signal_number != nullptr) {
+        signal_while_writing(signal_number);
     }
 }

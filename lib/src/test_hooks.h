@@ -6,7 +6,9 @@
  *   build's expected checksum of the kernel (1 to 24) in the section (0 to 2) is off by a
  *   thousandth, so its verification fails there.
  * - TB_TEST_ENGINE_OUT_OF_MEMORY=N: engine thread N (from 1) of every run cannot get its
- *   records; with 0, no verification pass can. */
+ *   records; with 0, no verification pass can.
+ * - TB_TEST_SIGNAL_WHILE_WRITING=N: signal N is sent to the process while each report is
+ *   written, after its temporary file is whole and before it replaces the report. */
 #ifndef TAMREL_BENCHMARK_TEST_HOOKS_H
 #define TAMREL_BENCHMARK_TEST_HOOKS_H
 
