@@ -546,6 +546,28 @@ TEST(CliTest, ClosedPipeAtStandardOutputStillWritesTheReports) {
     EXPECT_EQ(run.files.size(), 5u) << "no temporary file is left";
 }
 
+// A base name whose last part is empty would write hidden files named only by their suffixes
+// (".txt"): refused before the benchmark, in the form of any report that cannot be written.
+TEST(CliTest, ReportNameWithoutAFileNameIsRefusedBeforeTheBenchmark) {
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"", "the report name is empty"},
+        {"./", "the report name ends with '/' and names no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("-o '") + c.name + "'");
+        const program_run_t run = run_with({"-o", c.name, "-t", "0.01", "-j", "1"}, QUICK_SECONDS);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, std::string("tamrel_benchmark: cannot write the report '") + c.name +
+                               "': " + c.reason + "\n");
+        EXPECT_EQ(run.out, "") << "nothing may run";
+        EXPECT_TRUE(run.files.empty());
+    }
+}
+
 // A signal that ends the program while a report is written (sent by the test switch between
 // the temporary file's last byte and its rename): the temporary file is removed, the previous
 // report stays as it was, and the program ends by that very signal, so the shell sees it.

@@ -89,9 +89,27 @@ bool report_location_is_usable(const std::string& path) {
     return false;
 }
 
+// The reason a base name cannot carry the reports, null when it can: a name whose last part is
+// empty would give hidden files named only by their suffixes (".txt").
+const char* refusal_for_base_name(const char* base_name) {
+    const std::size_t length = std::strlen(base_name);
+    if (length == 0) {
+        return "the report name is empty";
+    }
+    if (base_name[length - 1] == '/') {
+        return "the report name ends with '/' and names no file";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool app_reports_can_be_written(const char* base_name) {
+    const char* refusal = refusal_for_base_name(base_name);
+    if (refusal != nullptr) {
+        print_report_refusal(base_name, refusal);
+        return false;
+    }
     for (const report_kind_t& kind : REPORT_KINDS) {
         if (!report_location_is_usable(report_path(base_name, kind))) {
             return false;

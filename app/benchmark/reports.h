@@ -6,8 +6,9 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 /* Whether every report can be written under base_name, checked before the benchmark so that a
- * report location that cannot be written costs no run: the entry at each path is missing or a
- * regular file, and a new file can be created next to it. Says why not on standard error. */
+ * report location that cannot be written costs no run: the base name's last part is not empty
+ * (as in "" or "folder/"), the entry at each path is missing or a regular file, and a new file
+ * can be created next to it. Says why not on standard error. */
 bool app_reports_can_be_written(const char* base_name);
 /* Writes every report of the context's last benchmark (the JSON record with what it ran, as the
  * library recorded it), the later ones also when an earlier one fails; false when any failed,
