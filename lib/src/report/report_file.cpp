@@ -125,8 +125,8 @@ void unlist_unfinished(ReportFile* out) {
     }
 }
 
-// Keeps every signal away while the temporary file is created and listed, so no handler can run
-// while it exists unlisted.
+// Keeps every signal of this thread pending while a temporary file exists but is not listed, so
+// no handler can run and end the program in between; they are delivered on release.
 struct SignalsHeld {
     sigset_t previous;
 };
@@ -218,14 +218,22 @@ extern "C" int tb_check_report_path(const char* path) {
     if (!may_replace(path)) {
         return TB_STATUS_FILE_ERROR;
     }
+    // The trial file is removed again before any signal can end the program and leave it.
+    SignalsHeld held{};
+    hold_signals(&held);
     char* temporary_path = nullptr;
     const int descriptor = create_temporary(path, &temporary_path);
-    if (descriptor < 0) {
-        return report_failure_status(errno);
+    const int error = errno;
+    if (descriptor >= 0) {
+        close(descriptor);
+        unlink(temporary_path);
+        std::free(temporary_path);
     }
-    close(descriptor);
-    unlink(temporary_path);
-    std::free(temporary_path);
+    release_signals(held);
+    if (descriptor < 0) {
+        errno = error;
+        return report_failure_status(error);
+    }
     return TB_STATUS_OK;
 }
 
