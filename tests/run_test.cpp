@@ -624,66 +624,6 @@ TEST_F(RunTest, EveryBuildThePlanUsesIsVerifiedOnceBeforeTheFirstRun) {
     }
 }
 
-struct altered_case_t {
-    stub_altered_value_t altered;
-    double expected;
-};
-
-TEST_F(RunTest, ABuildThatComputesAWrongValueStopsTheBenchmarkBeforeAnyRun) {
-    const altered_case_t cases[] = {
-        {{OPT, 0, 12, TB_VERIFIED_CHECKSUM, 1e-4}, BENCHMARK_EXPECTED_VALUES.checksums[0][11]},
-        {{NO, 2, 1, TB_VERIFIED_CHECKSUM, -1e-9}, BENCHMARK_EXPECTED_VALUES.checksums[2][0]},
-        {{OPT, 1, 24, TB_VERIFIED_OPERATIONS, 0.5},
-         static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[1][23])},
-    };
-    listen();
-    for (const altered_case_t& c : cases) {
-        stub_engine_reset();
-        progress.calls.clear();
-        g_stub_engine.altered = c.altered;
-        configure(TB_MODE_FULL, 2, 1.0);
-        std::memset(&result, 0xA5, sizeof result);
-        ASSERT_EQ(run(), TB_STATUS_VERIFICATION_FAILED);
-        tb_verification_failure_t failure;
-        ASSERT_EQ(tb_get_verification_failure(context, &failure), TB_STATUS_OK);
-        EXPECT_EQ(failure.optimization, c.altered.optimization);
-        EXPECT_EQ(failure.section, c.altered.section);
-        EXPECT_EQ(failure.kernel, c.altered.kernel);
-        EXPECT_EQ(failure.value, c.altered.value);
-        EXPECT_EQ(failure.expected, c.expected);
-        EXPECT_EQ(failure.computed, c.expected * (1.0 + c.altered.relative_change));
-        EXPECT_EQ(g_stub_run_count, 0) << "nothing may run";
-        EXPECT_TRUE(progress.calls.empty());
-        EXPECT_EQ(result.optimizations[NO].runs[SC].valid, 0);
-        EXPECT_EQ(result.core_count, 0);
-        EXPECT_EQ(context->task_count, 0);
-    }
-    // The next benchmark verifies anew and clears the failure.
-    stub_engine_reset();
-    ASSERT_EQ(run(), TB_STATUS_OK);
-    tb_verification_failure_t failure;
-    tb_get_verification_failure(context, &failure);
-    EXPECT_EQ(failure.kernel, 0);
-    EXPECT_EQ(failure.expected, 0.0);
-}
-
-TEST_F(RunTest, AVerificationPassWithoutMemoryStopsTheBenchmarkBeforeAnyRun) {
-    context->engine_allocate_zeroed = allocate_nothing;
-    configure(TB_MODE_MANUAL, 2, 1.0);
-    tb_set_optimization(context, OPT);
-    ASSERT_EQ(run(), TB_STATUS_ENGINE_OUT_OF_MEMORY);
-    tb_run_failure_t why;
-    tb_get_run_failure(context, &why);
-    EXPECT_EQ(why.thread_number, 0);
-    EXPECT_EQ(why.thread_count, 0);
-    EXPECT_EQ(why.error, ENOMEM);
-    tb_verification_failure_t failure;
-    tb_get_verification_failure(context, &failure);
-    EXPECT_EQ(failure.optimization, OPT);
-    EXPECT_EQ(failure.kernel, 0);
-    EXPECT_EQ(g_stub_run_count, 0);
-}
-
 TEST(RunFailureTest, NullPointersAreRefused) {
     tb_run_failure_t failure;
     EXPECT_EQ(tb_get_run_failure(nullptr, &failure), TB_STATUS_NULL_POINTER);

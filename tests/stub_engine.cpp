@@ -16,7 +16,6 @@ int g_stub_verification_count = 0;
 
 void stub_engine_reset() {
     std::memset(&g_stub_engine, 0, sizeof g_stub_engine);
-    g_stub_engine.altered.optimization = -1;
     std::memset(g_stub_runs, 0, sizeof g_stub_runs);
     g_stub_run_count = 0;
     std::memset(g_stub_verifications, 0, sizeof g_stub_verifications);
@@ -88,13 +87,6 @@ void stub_verify(tb_core_verification_t* verification, int optimization) {
             verification->flops[section][k] =
                 static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[section][k]);
         }
-    }
-    const stub_altered_value_t& altered = g_stub_engine.altered;
-    if (altered.optimization == optimization) {
-        double& value = altered.value == TB_VERIFIED_CHECKSUM
-                            ? verification->checksums[altered.section][altered.kernel - 1]
-                            : verification->flops[altered.section][altered.kernel - 1];
-        value *= 1.0 + altered.relative_change;
     }
 }
 

@@ -1,21 +1,12 @@
 // A stand-in for the kernel engine: writes speeds chosen by the test instead of measuring, so
 // planning, summing, scoring and progress can be checked in milliseconds. Its verification
-// entries hand back the expected values, or one of them altered.
+// entries hand back the expected values.
 #ifndef TAMREL_BENCHMARK_TESTS_STUB_ENGINE_H
 #define TAMREL_BENCHMARK_TESTS_STUB_ENGINE_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 enum { STUB_RUN_LOG_CAPACITY = 16 };
-
-// One value of one build's verification pass that the stand-in computes otherwise.
-struct stub_altered_value_t {
-    int optimization; // -1: none
-    int section;
-    int kernel;
-    int value; // TB_VERIFIED_CHECKSUM or TB_VERIFIED_OPERATIONS
-    double relative_change;
-};
 
 // Written by the test before a benchmark, only read by the engine threads.
 struct stub_engine_config_t {
@@ -25,7 +16,6 @@ struct stub_engine_config_t {
     double other_thread_speeds[TB_OPTIMIZATION_COUNT][TB_KERNEL_COUNT];
     // The first thread calls its progress handler 72 times, in the engine's order.
     bool report_progress;
-    stub_altered_value_t altered;
 };
 
 // What the first thread of each run saw; written only by that thread, read after the join.
@@ -46,7 +36,7 @@ extern int g_stub_run_count;
 extern stub_verification_t g_stub_verifications[STUB_RUN_LOG_CAPACITY];
 extern int g_stub_verification_count;
 
-// Zero speeds, no progress, nothing altered, empty logs.
+// Zero speeds, no progress, empty logs.
 void stub_engine_reset();
 // The same speed for every kernel of a build.
 void stub_engine_set_speeds(int optimization, double first_thread, double other_threads);

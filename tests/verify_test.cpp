@@ -346,10 +346,20 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
         int optimization;
         int section;
         int kernel;
-    } cases[] = {{TB_OPTIMIZED, 0, 12}, {TB_NON_OPTIMIZED, 2, 1}, {TB_OPTIMIZED, 1, 24}};
+        int value;
+    } cases[] = {{TB_OPTIMIZED, 0, 12, TB_VERIFIED_CHECKSUM},
+                 {TB_NON_OPTIMIZED, 2, 1, TB_VERIFIED_CHECKSUM},
+                 {TB_OPTIMIZED, 1, 24, TB_VERIFIED_CHECKSUM},
+                 {TB_OPTIMIZED, 1, 24, TB_VERIFIED_OPERATIONS}};
     for (const auto& c : cases) {
         corrupted = BENCHMARK_EXPECTED_VALUES;
-        corrupted.checksums[c.section][c.kernel - 1] *= 1.0001;
+        double& checksum = corrupted.checksums[c.section][c.kernel - 1];
+        long long& flops = corrupted.flops[c.section][c.kernel - 1];
+        if (c.value == TB_VERIFIED_CHECKSUM) {
+            checksum *= 1.0001;
+        } else {
+            flops += 1;
+        }
         context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
         context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
         context->expected_values[c.optimization] = &corrupted;
@@ -360,11 +370,17 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
         EXPECT_EQ(failure.optimization, c.optimization);
         EXPECT_EQ(failure.section, c.section);
         EXPECT_EQ(failure.kernel, c.kernel);
-        EXPECT_EQ(failure.value, TB_VERIFIED_CHECKSUM);
-        EXPECT_EQ(failure.expected, corrupted.checksums[c.section][c.kernel - 1]);
-        EXPECT_LE(relative_difference(failure.computed,
-                                      BENCHMARK_EXPECTED_VALUES.checksums[c.section][c.kernel - 1]),
-                  BENCHMARK_OPTIMIZED_TOLERANCE);
+        EXPECT_EQ(failure.value, c.value);
+        if (c.value == TB_VERIFIED_CHECKSUM) {
+            EXPECT_EQ(failure.expected, checksum);
+            EXPECT_LE(
+                relative_difference(failure.computed,
+                                    BENCHMARK_EXPECTED_VALUES.checksums[c.section][c.kernel - 1]),
+                BENCHMARK_OPTIMIZED_TOLERANCE);
+        } else {
+            EXPECT_EQ(failure.expected, static_cast<double>(flops));
+            EXPECT_EQ(failure.computed, static_cast<double>(flops - 1));
+        }
         expect_nothing_ran();
     }
 }
@@ -385,20 +401,29 @@ TEST_F(BenchmarkVerificationTest, OnlyTheBuildsThePlanUsesAreVerified) {
     EXPECT_EQ(tb_run_benchmark(context, &result), TB_STATUS_VERIFICATION_FAILED);
 }
 
+// The pass of the first build the plan uses gets no memory: Non optimized in a Full benchmark,
+// Optimized in a Manual benchmark of that build.
 TEST_F(BenchmarkVerificationTest, AVerificationPassWithoutMemoryRunsNothing) {
+    const struct {
+        int mode;
+        int optimization;
+    } cases[] = {{TB_MODE_FULL, TB_NON_OPTIMIZED}, {TB_MODE_MANUAL, TB_OPTIMIZED}};
     context->engine_allocate_zeroed = allocate_nothing;
-    tb_set_execution_mode(context, TB_MODE_FULL);
-    ASSERT_EQ(tb_run_benchmark(context, &result), TB_STATUS_ENGINE_OUT_OF_MEMORY);
-    tb_run_failure_t run_failure;
-    tb_get_run_failure(context, &run_failure);
-    EXPECT_EQ(run_failure.thread_number, 0);
-    EXPECT_EQ(run_failure.thread_count, 0);
-    EXPECT_EQ(run_failure.error, ENOMEM);
-    tb_verification_failure_t failure;
-    tb_get_verification_failure(context, &failure);
-    EXPECT_EQ(failure.optimization, TB_NON_OPTIMIZED);
-    EXPECT_EQ(failure.kernel, 0);
-    expect_nothing_ran();
+    for (const auto& c : cases) {
+        tb_set_execution_mode(context, c.mode);
+        tb_set_optimization(context, c.optimization);
+        ASSERT_EQ(tb_run_benchmark(context, &result), TB_STATUS_ENGINE_OUT_OF_MEMORY);
+        tb_run_failure_t run_failure;
+        tb_get_run_failure(context, &run_failure);
+        EXPECT_EQ(run_failure.thread_number, 0);
+        EXPECT_EQ(run_failure.thread_count, 0);
+        EXPECT_EQ(run_failure.error, ENOMEM);
+        tb_verification_failure_t failure;
+        tb_get_verification_failure(context, &failure);
+        EXPECT_EQ(failure.optimization, c.optimization);
+        EXPECT_EQ(failure.kernel, 0);
+        expect_nothing_ran();
+    }
 }
 
 TEST(VerificationQueryTest, NullPointersAreRefused) {
