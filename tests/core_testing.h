@@ -3,7 +3,8 @@
 // flags), which puts the internals into these named namespaces instead of an anonymous one; a
 // test copy also reads the clock of a thread that has called set_clock_override from the given
 // function.
-// The shipped library exposes only the two thread entries.
+// The shipped library exposes only the entries of each build: its thread entry and its
+// verification entry.
 #ifndef TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
 #define TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
 

@@ -73,21 +73,20 @@ const plan_t& select_plan(int execution_mode, int setting) {
     return plans[thread_count_class(setting)];
 }
 
-tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type,
-                           int optimization) {
+tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type, int build) {
     const int fixed_threads = RUN_TYPE_THREADS[run_type];
     tb_run_task_t task;
     task.run_type = run_type;
-    task.optimization = optimization;
+    task.optimization = build;
     task.thread_count = fixed_threads != 0 ? fixed_threads : settings.thread_count;
     task.execution_time = settings.execution_time * RUN_TYPE_TIME_FACTORS[run_type];
     return task;
 }
 
-int append_build_runs(const tb_benchmark_settings_t& settings, const plan_t& plan, int optimization,
+int append_build_runs(const tb_benchmark_settings_t& settings, const plan_t& plan, int build,
                       tb_run_task_t* tasks) {
     for (int i = 0; i < plan.run_count; ++i) {
-        tasks[i] = planned_task(settings, plan.run_types[i], optimization);
+        tasks[i] = planned_task(settings, plan.run_types[i], build);
     }
     return plan.run_count;
 }

@@ -29,16 +29,16 @@ bool within_tolerance(double expected, double computed, double tolerance) {
                tolerance * std::fmax(std::fabs(expected), std::fabs(computed));
 }
 
-bool checksum_agrees(int optimization, double expected, double computed) {
-    if (optimization == TB_OPTIMIZED) {
+bool checksum_agrees(int build, double expected, double computed) {
+    if (build == TB_OPTIMIZED) {
         return within_tolerance(expected, computed, BENCHMARK_OPTIMIZED_TOLERANCE);
     }
     return same_bits(expected, computed);
 }
 
-void describe_difference(tb_verification_failure_t* failure, int optimization, int section,
-                         int kernel, int value, double expected, double computed) {
-    failure->optimization = optimization;
+void describe_difference(tb_verification_failure_t* failure, int build, int section, int kernel,
+                         int value, double expected, double computed) {
+    failure->optimization = build;
     failure->section = section;
     failure->kernel = kernel;
     failure->value = value;
@@ -46,17 +46,17 @@ void describe_difference(tb_verification_failure_t* failure, int optimization, i
     failure->computed = computed;
 }
 
-int verify_build(tb_context_t* context, int optimization) {
+int verify_build(tb_context_t* context, int build) {
     tb_core_verification_t pass;
     std::memset(&pass, 0, sizeof pass);
     pass.allocate_zeroed = context->engine_allocate_zeroed;
-    benchmark_engine_of(context, optimization)->verify_entry(&pass);
+    benchmark_engine_of(context, build)->verify_entry(&pass);
     if (pass.status != 0) {
         context->run_failure = {0, 0, pass.status};
-        describe_difference(&context->verification_failure, optimization, 0, 0, 0, 0.0, 0.0);
+        describe_difference(&context->verification_failure, build, 0, 0, 0, 0.0, 0.0);
         return TB_STATUS_ENGINE_OUT_OF_MEMORY;
     }
-    if (!benchmark_check_verification(optimization, &pass, context->expected_values[optimization],
+    if (!benchmark_check_verification(build, &pass, context->expected_values[build],
                                       &context->verification_failure)) {
         return TB_STATUS_VERIFICATION_FAILED;
     }
@@ -65,21 +65,21 @@ int verify_build(tb_context_t* context, int optimization) {
 
 } // namespace
 
-bool benchmark_check_verification(int optimization, const tb_core_verification_t* computed,
+bool benchmark_check_verification(int build, const tb_core_verification_t* computed,
                                   const benchmark_expected_values_t* expected,
                                   tb_verification_failure_t* failure) {
     for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
             const double checksum = expected->checksums[section][k];
-            if (!checksum_agrees(optimization, checksum, computed->checksums[section][k])) {
-                describe_difference(failure, optimization, section, k + 1, TB_VERIFIED_CHECKSUM,
-                                    checksum, computed->checksums[section][k]);
+            if (!checksum_agrees(build, checksum, computed->checksums[section][k])) {
+                describe_difference(failure, build, section, k + 1, TB_VERIFIED_CHECKSUM, checksum,
+                                    computed->checksums[section][k]);
                 return false;
             }
             // Whole numbers below 2^53, exact as doubles.
             const auto operations = static_cast<double>(expected->flops[section][k]);
             if (computed->flops[section][k] != operations) {
-                describe_difference(failure, optimization, section, k + 1, TB_VERIFIED_OPERATIONS,
+                describe_difference(failure, build, section, k + 1, TB_VERIFIED_OPERATIONS,
                                     operations, computed->flops[section][k]);
                 return false;
             }
@@ -94,11 +94,11 @@ int benchmark_verify_planned_builds(tb_context_t* context) {
         planned[context->tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =
             true;
     }
-    for (int optimization = 0; optimization < TB_OPTIMIZATION_COUNT; ++optimization) {
-        if (!planned[optimization]) {
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        if (!planned[build]) {
             continue;
         }
-        const int status = verify_build(context, optimization);
+        const int status = verify_build(context, build);
         if (status != TB_STATUS_OK) {
             return status;
         }

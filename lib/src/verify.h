@@ -29,7 +29,7 @@ extern const double BENCHMARK_OPTIMIZED_TOLERANCE;
  * the unoptimised checksums bit for bit, the optimised ones within the tolerance of the larger
  * magnitude (an expected 0 exactly, a value that is not finite never), the counted operations of
  * both exactly. True when all agree; else false with the first difference in failure. */
-bool benchmark_check_verification(int optimization, const tb_core_verification_t* computed,
+bool benchmark_check_verification(int build, const tb_core_verification_t* computed,
                                   const benchmark_expected_values_t* expected,
                                   tb_verification_failure_t* failure);
 

@@ -12,8 +12,8 @@
 extern "C" {
 #endif
 
-/* Receives the handler's data, the kernel (1 to 24) and the section (0 to 2); the result is not
- * used. */
+/* Receives the handler's data, the kernel (1 to 24) and the section (0 to 2, named current_run);
+ * the result is not used. */
 typedef int (*tb_core_progress_callback_t)(void* data, int current_kernel, int current_run);
 
 typedef struct tb_core_progress_callback_handler_t {

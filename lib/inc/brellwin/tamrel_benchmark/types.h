@@ -37,8 +37,12 @@ enum { TB_EXECUTION_MODE_COUNT = 3 };
 
 /* Result of one run; speeds in MFLOPS. */
 typedef struct tb_run_result_t {
+    /* Non-zero when the benchmark ran this run type in this build (or filled it with the figures
+     * of a run of the same thread count); 0 for a run type it did not run. */
     int valid;
     double score;
+    /* The MP ratio: this run's score over the Single core run's score of the same build; 0 when
+     * the build has no Single core run. */
     double ratio;
     double maximum;
     double average;
@@ -54,12 +58,14 @@ typedef struct tb_system_info_t {
     const char* compiler;
     const char* version;
     const char* cpu_name;
+    /* The detected count: the logical processors this process may use. */
     int logical_cores;
 } tb_system_info_t;
 
-/* Results of one build of the engine. */
+/* Results of one build of the engine (a tb_optimization_t value indexes them). */
 typedef struct tb_optimization_result_t {
     double score;
+    /* The optimized ratio: this build's score over the Non optimized build's score. */
     double ratio;
     tb_run_result_t runs[TB_RUN_TYPE_COUNT];
 } tb_optimization_result_t;
@@ -69,6 +75,7 @@ typedef struct tb_result_t {
     tb_system_info_t system;
     char date[32];
     char comment[128];
+    /* The thread count of the benchmark's last run: the reports' "Logical cores". */
     int core_count;
     tb_optimization_result_t optimizations[TB_OPTIMIZATION_COUNT];
 } tb_result_t;
