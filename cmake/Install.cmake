@@ -1,6 +1,28 @@
-# Installs the CMake package (exported target, configuration and version files) and the
-# pkg-config file, so that other projects find the library with find_package or pkg-config.
+# Installs the manual pages, and the CMake package (exported target, configuration and version
+# files) and the pkg-config file, so that other projects find the library with find_package or
+# pkg-config.
 include(CMakePackageConfigHelpers)
+
+# Installs file into destination compressed as the Debian policy asks (gzip -9n: the same bytes on
+# every build), as NAME.gz beside the package's other generated files; without gzip, as it is.
+find_program(TB_GZIP gzip)
+function(tb_install_compressed file destination)
+    if(NOT TB_GZIP)
+        install(FILES ${file} DESTINATION ${destination})
+        return()
+    endif()
+    get_filename_component(name ${file} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/package/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND ${TB_GZIP} -9 -n -c ${file} > ${compressed}
+        DEPENDS ${file}
+        COMMENT "Compressing ${name}")
+    add_custom_target(tb_compress_${name} ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${destination})
+endfunction()
+
+tb_install_compressed(${PROJECT_SOURCE_DIR}/doc/tamrel_benchmark.1 ${CMAKE_INSTALL_MANDIR}/man1)
+tb_install_compressed(${PROJECT_SOURCE_DIR}/doc/tamrel_compare.1 ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(TB_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tamrel_benchmark)
 install(EXPORT tamrel_benchmark_targets

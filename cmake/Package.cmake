@@ -27,17 +27,7 @@ instruction set (no -march=).")
 endif()
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-set(tb_changelog ${PROJECT_BINARY_DIR}/package/changelog.gz)
-if(TB_GZIP)
-    add_custom_command(OUTPUT ${tb_changelog}
-        COMMAND ${TB_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${tb_changelog}
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
-        COMMENT "Compressing the package's change log")
-    add_custom_target(tb_changelog ALL DEPENDS ${tb_changelog})
-    install(FILES ${tb_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-else()
-    install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+tb_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamrel-benchmark)
