@@ -22,7 +22,7 @@ constexpr double COMPARE_SECONDS = 60.0;
 const char USAGE_TEXT[] =
     "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
     "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
-    "       tamrel_compare --fleet [--csv] [--html <page>] RECORD.json...\n"
+    "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
@@ -30,6 +30,7 @@ const char USAGE_TEXT[] =
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
     "\t --csv         ..... with --fleet: the table as CSV\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
+    "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
     "\t -h, --help    ..... show this text\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
     "3 the fleet has outliers.\n";
@@ -245,6 +246,30 @@ std::vector<CompareCase> compare_cases() {
          "complete\n"
          "tamrel_compare: 'absent.json': No such file or directory\n"
          "tamrel_compare: Records: 4 given, 2 read, 2 refused.\n"},
+        // A benchmark that made no record is named with its reason, its control characters
+        // blank, in the table and the count.
+        {"fleet_with_a_failed_benchmark",
+         {"--fleet", "quiet_a1.json", "--failed",
+          "node7.2: tamrel_benchmark: the Optimized build computes a wrong result\x1b[2J",
+          "quiet_b1.json"},
+         measured_records(),
+         1,
+         nullptr,
+         "Fleet of 2 records, ranked by score (the overall score; for a Manual benchmark its "
+         "Manual run's score) and its ratio to the median.\n\n"
+         "Rank  Score  Ratio  Overall  Optimized  Single core  Multi core  Flag  Host     "
+         "Processor  Comment  File\n"
+         "   1   1076  1.007        -          -            -           -        unknown  AMD "
+         "EPYC            quiet_a1.json\n"
+         "   2   1061  0.993        -          -            -           -        unknown  AMD "
+         "EPYC            quiet_b1.json\n\n"
+         "Median score 1068, median absolute deviation 7.49; outliers are below 1015 (more than 3 "
+         "deviations and at least 5 % below the median): none.\n"
+         "Failed: node7.2: tamrel_benchmark: the Optimized build computes a wrong result [2J\n"
+         "Records: 2 given, 2 read, 0 refused; 1 benchmark failed.\n",
+         "tamrel_compare: 'node7.2': failed: tamrel_benchmark: the Optimized build computes a "
+         "wrong result [2J\n"
+         "tamrel_compare: Records: 2 given, 2 read, 0 refused; 1 benchmark failed.\n"},
         // One bad record among several stops the comparison, named with the count.
         {"side_with_a_refused_file", sides({"quiet_a1", "quiet_a2", "cut"}, QUIET_B),
          measured_records([](const std::string& directory) {

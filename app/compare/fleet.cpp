@@ -146,6 +146,10 @@ double fleet_run_score(const Record& record, int kind) {
     return run.present ? run.score : NOT_KNOWN;
 }
 
+const char* fleet_refusal(const FleetEntry& entry) {
+    return entry.failed ? "failed" : "refused";
+}
+
 std::string fleet_score_text(double score) {
     if (!measured(score)) {
         return NOT_MEASURED;
@@ -171,6 +175,7 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
     for (const FleetEntry& entry : entries) {
         if (!entry.read) {
             table.refused.push_back(&entry);
+            table.failed += entry.failed ? 1 : 0;
             continue;
         }
         const double score = score_of(entry.record);
@@ -231,9 +236,16 @@ std::string fleet_summary_line(const FleetTable& table) {
 }
 
 std::string fleet_count_line(const FleetTable& table) {
-    return "Records: " + std::to_string(table.rows.size() + table.refused.size()) + " given, " +
-           std::to_string(table.rows.size()) + " read, " + std::to_string(table.refused.size()) +
-           " refused.";
+    const size_t failed = static_cast<size_t>(table.failed);
+    const std::string line =
+        "Records: " + std::to_string(table.rows.size() + table.refused.size() - failed) +
+        " given, " + std::to_string(table.rows.size()) + " read, " +
+        std::to_string(table.refused.size() - failed) + " refused";
+    if (failed == 0) {
+        return line + ".";
+    }
+    return line + "; " + std::to_string(failed) +
+           (failed == 1 ? " benchmark failed." : " benchmarks failed.");
 }
 
 int fleet_print_text(std::FILE* out, const FleetTable& table) {
@@ -255,7 +267,8 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
     }
     text += "\n" + table_text(lines) + "\n" + fleet_summary_line(table) + "\n";
     for (const FleetEntry* entry : table.refused) {
-        text += "Refused: " + entry->path + ": " + entry->reason + "\n";
+        text +=
+            (entry->failed ? "Failed: " : "Refused: ") + entry->path + ": " + entry->reason + "\n";
     }
     text += fleet_count_line(table) + "\n";
     return std::fputs(text.c_str(), out);
@@ -277,8 +290,8 @@ int fleet_print_csv(std::FILE* out, const FleetTable& table) {
                           row.outlier ? OUTLIER : "ok", ""});
     }
     for (const FleetEntry* entry : table.refused) {
-        text += csv_line(
-            {"", entry->path, "", "", "", "", "", "", "", "", "", "refused", entry->reason});
+        text += csv_line({"", entry->path, "", "", "", "", "", "", "", "", "",
+                          fleet_refusal(*entry), entry->reason});
     }
     return std::fputs(text.c_str(), out);
 }

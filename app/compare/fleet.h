@@ -16,13 +16,14 @@
 constexpr double FLEET_OUTLIER_DEVIATIONS = 3.0;
 constexpr double FLEET_OUTLIER_SHARE = 0.05;
 
-// One file given to the fleet view: the record read from it, or why it was refused (or, for a
-// node that made no record, why it failed).
+// One file given to the fleet view: the record read from it, or why it was refused; or a
+// benchmark that made no record (failed), under its name, with the reason it failed.
 struct FleetEntry {
     std::string path;
     bool read;
     Record record;
     std::string reason;
+    bool failed;
 };
 
 struct FleetRow {
@@ -36,9 +37,11 @@ struct FleetRow {
 };
 
 struct FleetTable {
-    // Readable records, best score first; refused entries after them, in the order given.
+    // Readable records, best score first; refused files and failed benchmarks after them, in
+    // the order given.
     std::vector<FleetRow> rows;
     std::vector<const FleetEntry*> refused;
+    int failed;
     double median;
     double deviation;
     // Scores below this are outliers (NaN without a median).
@@ -60,6 +63,8 @@ std::string fleet_score_text(double score);
 std::string fleet_ratio_text(double ratio);
 // A run's score (Non optimized build) from a record, NaN when the record does not hold it.
 double fleet_run_score(const Record& record, int kind);
+// "failed" for a benchmark that made no record, "refused" for a file that holds none.
+const char* fleet_refusal(const FleetEntry& entry);
 std::string fleet_summary_line(const FleetTable& table);
 std::string fleet_count_line(const FleetTable& table);
 

@@ -119,9 +119,10 @@ std::string table_html(const FleetTable& table) {
                 cell(record.comment) + cell(row.entry->path) + "</tr>\n";
     }
     for (const FleetEntry* entry : table.refused) {
-        html += "<tr class=\"refused\"><td colspan=\"7\">refused: " + escaped(entry->reason) +
-                "</td>" + cell("refused") + "<td colspan=\"3\"></td>" + cell(entry->path) +
-                "</tr>\n";
+        const std::string refusal = fleet_refusal(*entry);
+        html += "<tr class=\"refused\"><td colspan=\"7\">" + refusal + ": " +
+                escaped(entry->reason) + "</td>" + cell(refusal) + "<td colspan=\"3\"></td>" +
+                cell(entry->path) + "</tr>\n";
     }
     return html + "</table>\n";
 }

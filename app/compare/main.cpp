@@ -25,7 +25,7 @@ constexpr int EXIT_OUTLIERS = 3;
 constexpr char USAGE_TEXT[] =
     "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
     "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
-    "       tamrel_compare --fleet [--csv] [--html <page>] RECORD.json...\n"
+    "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
@@ -33,6 +33,7 @@ constexpr char USAGE_TEXT[] =
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
     "\t --csv         ..... with --fleet: the table as CSV\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
+    "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
     "\t -h, --help    ..... show this text\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
     "3 the fleet has outliers.\n";
@@ -44,6 +45,8 @@ struct Options {
     bool fleet;
     bool csv;
     const char* html;
+    // Notes of benchmarks that made no record, "NAME: reason".
+    std::vector<std::string> failures;
     double percent;
 };
 
@@ -70,13 +73,16 @@ int check_files(const Options& options) {
         if (options.separated) {
             return usage_error("'--' separates the sides of a comparison, not a fleet");
         }
-        if (options.old_paths.empty()) {
+        if (options.old_paths.empty() && options.failures.empty()) {
             return usage_error("the fleet view needs one or more records");
         }
         return 0;
     }
-    if (options.csv || options.html != nullptr) {
-        return usage_error(std::string("option '") + (options.csv ? "--csv" : "--html") +
+    if (options.csv || options.html != nullptr || !options.failures.empty()) {
+        const char* option = options.csv               ? "--csv"
+                             : options.html != nullptr ? "--html"
+                                                       : "--failed";
+        return usage_error(std::string("option '") + option +
                            "' belongs to the fleet view (--fleet)");
     }
     if (options.separated) {
@@ -123,6 +129,17 @@ int parse_argument(int argc, char** argv, int* index, Options* options) {
     }
     if (argument == "--html") {
         return option_value(argc, argv, index, &options->html, &status) ? 0 : status;
+    }
+    if (argument == "--failed") {
+        if (!option_value(argc, argv, index, &value, &status)) {
+            return status;
+        }
+        const char* colon = std::strstr(value, ": ");
+        if (colon == nullptr || colon == value) {
+            return usage_error(std::string("invalid note '") + value + "' (NAME: reason)");
+        }
+        options->failures.emplace_back(value);
+        return 0;
     }
     if (argument == "--fleet" || argument == "--csv") {
         (argument == "--fleet" ? options->fleet : options->csv) = true;
@@ -224,8 +241,24 @@ int run_comparison(const Options& options) {
     return 0;
 }
 
+// A benchmark that made no record, from its note "NAME: reason"; its texts cleaned like a
+// record's, since they come from the node's standard error.
+FleetEntry failed_entry(const std::string& note) {
+    const size_t colon = note.find(": ");
+    FleetEntry entry = {};
+    entry.path = record_clean_text(note.substr(0, colon));
+    entry.reason = record_clean_text(note.substr(colon + 2));
+    entry.failed = true;
+    return entry;
+}
+
 int run_fleet(const Options& options) {
-    const std::vector<FleetEntry> entries = read_records(options.old_paths);
+    std::vector<FleetEntry> entries = read_records(options.old_paths);
+    for (const std::string& note : options.failures) {
+        entries.push_back(failed_entry(note));
+        std::fprintf(stderr, "%s: '%s': failed: %s\n", PROGRAM_NAME, entries.back().path.c_str(),
+                     entries.back().reason.c_str());
+    }
     const FleetTable table = fleet_table(entries);
     errno = 0;
     const int written =
@@ -249,7 +282,7 @@ int run_fleet(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = {{}, {}, false, false, false, nullptr, DEFAULT_PERCENT};
+    Options options = {{}, {}, false, false, false, nullptr, {}, DEFAULT_PERCENT};
     const int status = parse_options(argc, argv, &options);
     if (status != 0) {
         return status;
