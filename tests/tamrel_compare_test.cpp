@@ -233,6 +233,18 @@ std::vector<CompareCase> compare_cases() {
         // Alike records flag nothing.
         {"fleet_without_outliers", with_options({"--fleet"}, measured(QUIET_B)), measured_records(),
          0, "fleet_alike", "", ""},
+        // Records of other thread counts are ranked, with a warning.
+        {"fleet_of_thread_counts",
+         {"--fleet", "old.json", "new.json"},
+         pair_of(manual_record,
+                 [](Json& r) {
+                     r["settings"]["threads"] = 4;
+                     r["builds"][0]["runs"][0]["score"] = 422.0;
+                 }),
+         0,
+         "fleet_threads",
+         "",
+         ""},
         // A file that is no record is named in the table and on standard error; the others are
         // all ranked.
         {"fleet_with_a_refused_file",

@@ -139,6 +139,29 @@ std::string csv_line(const Cells& cells) {
     return line + "\n";
 }
 
+// The deviation at the scores' precision; 0 is a deviation, not a score that was not measured.
+std::string deviation_text(double deviation) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", tb_score_precision(deviation), deviation);
+    return text;
+}
+
+// The distinct thread count settings of the records, as "1 / 4 / 8".
+std::string thread_counts(const RecordGroup& group) {
+    std::vector<int> counts;
+    for (const Record* record : group) {
+        if (std::find(counts.begin(), counts.end(), record->threads) == counts.end()) {
+            counts.push_back(record->threads);
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    std::string text;
+    for (const int count : counts) {
+        text += (text.empty() ? "" : " / ") + std::to_string(count);
+    }
+    return text;
+}
+
 } // namespace
 
 double fleet_run_score(const Record& record, int kind) {
@@ -207,6 +230,11 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
                          return measured(a.score) && (!measured(b.score) || a.score > b.score);
                      });
     table.warnings = record_differences({group});
+    const std::string threads = thread_counts(group);
+    if (threads.find(" / ") != std::string::npos) {
+        table.warnings.push_back("Warning: the thread counts differ (" + threads +
+                                 "): the scores compare thread counts as well as machines");
+    }
     return table;
 }
 
@@ -218,7 +246,7 @@ std::string fleet_summary_line(const FleetTable& table) {
     std::snprintf(rule, sizeof rule, "more than %g deviations and at least %g %% below the median",
                   FLEET_OUTLIER_DEVIATIONS, FLEET_OUTLIER_SHARE * 100.0);
     std::string line = "Median score " + fleet_score_text(table.median) +
-                       ", median absolute deviation " + fleet_score_text(table.deviation) + "; ";
+                       ", median absolute deviation " + deviation_text(table.deviation) + "; ";
     if (!measured(table.bound)) {
         return line + "the scores spread too widely to flag any record (" + rule + ").";
     }
