@@ -40,18 +40,17 @@ program_run_t run_with(const std::vector<std::string>& arguments, double timeout
     return run_program(TB_PROGRAM_PATH, arguments, timeout, options);
 }
 
-// What the program says on standard error before every benchmark on this machine with this
-// build (a sanitizer build, for one, says so); the console test checks the texts themselves.
+// What the program says on standard error before every benchmark with the default settings on
+// this machine with this build (a sanitizer build, for one, says so); the warnings test checks
+// the texts themselves.
 std::string measurement_warnings() {
     tb_context_t* context = tb_init();
-    tb_measurement_warnings_t warnings;
-    const int status = tb_get_measurement_warnings(context, &warnings);
-    tb_cleanup(context);
-    if (status != TB_STATUS_OK) {
+    if (context == nullptr) {
         return "(no warnings)";
     }
     testing::internal::CaptureStderr();
-    app_print_measurement_warnings(warnings);
+    app_warn_before_benchmark(context);
+    tb_cleanup(context);
     return testing::internal::GetCapturedStderr();
 }
 
@@ -192,6 +191,37 @@ std::string as_shown(const nlohmann::json& number) {
     return text;
 }
 
+// What format 2 adds, from the real program on this machine: the host, the processors the
+// process may use, the warnings it printed, both builds' flags and verification, and the times.
+void check_machine_facts(const nlohmann::json& record, const std::vector<std::string>& printed) {
+    const nlohmann::json& system = record.at("system");
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(system.at("host_name"), host);
+    EXPECT_FALSE(system.at("kernel_release").get<std::string>().empty());
+    EXPECT_EQ(system.at("usable_cores").at("count"), system.at("detected_cores"));
+    EXPECT_GT(system.at("memory_bytes").get<long long>(), 0);
+    std::vector<std::string> recorded;
+    for (const nlohmann::json& warning : system.at("warnings")) {
+        recorded.push_back("tamrel_benchmark: " + warning.get<std::string>());
+    }
+    EXPECT_EQ(recorded, printed);
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM", the date's minute its start.
+    const std::string start = system.at("start_time");
+    ASSERT_EQ(start.size(), 25u) << start;
+    EXPECT_EQ(start.substr(0, 16), system.at("date").get<std::string>());
+    EXPECT_TRUE(start[19] == '+' || start[19] == '-') << start;
+    EXPECT_EQ(system.at("end_time").get<std::string>().size(), 25u);
+    EXPECT_GT(system.at("wall_time").get<double>(), 0.0);
+    for (const nlohmann::json& build : record.at("builds")) {
+        EXPECT_NE(build.at("compile_flags").get<std::string>().find("-O"), std::string::npos);
+        if (!build.at("runs").empty()) {
+            EXPECT_EQ(build.at("verification").at("passed"), true) << build.at("name");
+        }
+    }
+    EXPECT_EQ(record.at("builds").at(0).at("verification").at("largest_relative_difference"), 0.0);
+}
+
 // The JSON record beside the other reports, read back: the settings given, the system head and
 // the same figures the text report shows.
 nlohmann::json check_json_record(const program_run_t& run, const char* mode, double seconds) {
@@ -202,8 +232,9 @@ nlohmann::json check_json_record(const program_run_t& run, const char* mode, dou
     }
     const nlohmann::json record = nlohmann::json::parse(run.contents.at(name));
     const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
-    EXPECT_EQ(record.at("format"), 1);
+    EXPECT_EQ(record.at("format"), 2);
     EXPECT_EQ(record.at("settings").at("mode"), mode);
+    check_machine_facts(record, lines_of(WARNINGS));
     EXPECT_EQ(record.at("settings").at("threads"), 2);
     EXPECT_EQ(record.at("settings").at("time_per_kernel"), seconds);
     const nlohmann::json& system = record.at("system");

@@ -25,9 +25,43 @@ tb_benchmark_record_t planned(const tb_benchmark_settings_t& settings,
     return record;
 }
 
-// The hand-built edges record's Optimized Quad core slot was filled by no run.
+// The hand-built edges record's Optimized Quad core slot was filled by no run, and the record
+// holds no machine: a record made from the settings alone.
 void no_run_filled_optimized_quad_core(tb_benchmark_record_t* record) {
     record->runs[TB_OPTIMIZED][TB_RUN_QUAD_CORE] = {0, 0, 0.0, -1};
+}
+
+// The machine, builds, warnings and times a benchmark notes, fixed so that the golden files do
+// not depend on the machine that runs the tests. Only the builds the record's runs used were
+// verified.
+void golden_machine(tb_benchmark_record_t* record) {
+    record->machine_known = 1;
+    std::snprintf(record->host_name, sizeof record->host_name, "%s", "golden-host");
+    std::snprintf(record->kernel_release, sizeof record->kernel_release, "%s", "6.1.0-28-amd64");
+    std::snprintf(record->architecture, sizeof record->architecture, "%s", "x86_64");
+    record->memory_bytes = 16LL * 1024 * 1024 * 1024;
+    record->cores = {12, TB_CORES_FROM_AFFINITY, 16, 12, 0};
+    std::snprintf(record->frequency_governor, sizeof record->frequency_governor, "%s", "schedutil");
+    std::snprintf(record->frequency_driver, sizeof record->frequency_driver, "%s", "intel_pstate");
+    record->builds[TB_NON_OPTIMIZED] = {"", "x86_64", "-O0 -ffp-contract=off"};
+    record->builds[TB_OPTIMIZED] = {"x86-64-v3", "x86_64",
+                                    "-O3 -ffp-contract=fast -march=x86-64-v3"};
+    const double differences[TB_OPTIMIZATION_COUNT] = {0.0, 3.4168299021127713e-08};
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        bool used = false;
+        for (const tb_run_record_t& run : record->runs[build]) {
+            used = used || run.valid != 0;
+        }
+        record->verification[build] = {used ? 1 : 0, used ? differences[build] : 0.0};
+    }
+    record->warnings.count = 1;
+    std::snprintf(record->warnings.texts[0], TB_WARNING_TEXT_SIZE, "%s",
+                  "the processor frequency governor is 'schedutil', not 'performance': the "
+                  "processors change their clock with the load, so the figures may vary from run "
+                  "to run");
+    std::snprintf(record->start_time, sizeof record->start_time, "%s", "2024-02-03T09:05:07+01:00");
+    std::snprintf(record->end_time, sizeof record->end_time, "%s", "2024-02-03T09:09:58+01:00");
+    record->wall_time = 291.25;
 }
 
 struct JsonCase {
@@ -35,13 +69,16 @@ struct JsonCase {
     tb_result_t (*make)();
     tb_benchmark_settings_t settings;
     int manual_build;
-    // What the benchmark record says otherwise than a complete benchmark would; may be null.
+    // What the benchmark record says otherwise than a complete benchmark with the settings, on
+    // the golden machine, would: null for nothing.
     void (*unlike_the_plan)(tb_benchmark_record_t* record);
 
     tb_benchmark_record_t record() const {
         tb_benchmark_record_t ran = planned(settings, manual_build);
         if (unlike_the_plan != nullptr) {
             unlike_the_plan(&ran);
+        } else {
+            golden_machine(&ran);
         }
         return ran;
     }
@@ -117,6 +154,53 @@ void expect_run(const Json& run, const tb_run_result_t& expected, int kind,
     }
 }
 
+// A text of the benchmark record as format 2 holds it: the text, or null when empty or unknown.
+Json text_or_null(const char* text, bool known) {
+    return known && text[0] != '\0' ? Json(text) : Json(nullptr);
+}
+
+void expect_machine(const Json& system, const tb_benchmark_record_t& ran) {
+    const bool known = ran.machine_known != 0;
+    EXPECT_EQ(system.at("host_name"), text_or_null(ran.host_name, known));
+    EXPECT_EQ(system.at("kernel_release"), text_or_null(ran.kernel_release, known));
+    EXPECT_EQ(system.at("architecture"), text_or_null(ran.architecture, known));
+    EXPECT_EQ(system.at("memory_bytes"), known ? Json(ran.memory_bytes) : Json(nullptr));
+    const Json& cores = system.at("usable_cores");
+    const char* const sources[] = {"online", "affinity", "quota"};
+    EXPECT_EQ(cores.at("count"), known ? Json(ran.cores.usable) : Json(nullptr));
+    EXPECT_EQ(cores.at("source"), known ? Json(sources[ran.cores.source]) : Json(nullptr));
+    EXPECT_EQ(cores.at("online"), known ? Json(ran.cores.online) : Json(nullptr));
+    EXPECT_EQ(cores.at("affinity"), known ? Json(ran.cores.affinity) : Json(nullptr));
+    // No quota is null, like an unknown one.
+    EXPECT_TRUE(cores.at("quota").is_null());
+    EXPECT_EQ(system.at("frequency_governor"), text_or_null(ran.frequency_governor, known));
+    EXPECT_EQ(system.at("frequency_driver"), text_or_null(ran.frequency_driver, known));
+    Json warnings = known ? Json::array() : Json(nullptr);
+    for (int i = 0; known && i < ran.warnings.count; ++i) {
+        warnings.push_back(ran.warnings.texts[i]);
+    }
+    EXPECT_EQ(system.at("warnings"), warnings);
+    EXPECT_EQ(system.at("start_time"), text_or_null(ran.start_time, known));
+    EXPECT_EQ(system.at("end_time"), text_or_null(ran.end_time, known));
+    EXPECT_EQ(system.at("wall_time"), known ? Json(ran.wall_time) : Json(nullptr));
+}
+
+void expect_build(const Json& out, const tb_benchmark_record_t& ran, int build) {
+    const bool known = ran.machine_known != 0;
+    const tb_build_info_t& info = ran.builds[build];
+    EXPECT_EQ(out.at("compile_flags"), text_or_null(info.flags, known));
+    EXPECT_EQ(out.at("instruction_set_target"), text_or_null(info.target, known));
+    EXPECT_EQ(out.at("architecture"), text_or_null(info.architecture, known));
+    const tb_build_verification_t& verification = ran.verification[build];
+    if (!known || verification.passed == 0) {
+        EXPECT_TRUE(out.at("verification").is_null()) << out.at("verification");
+        return;
+    }
+    EXPECT_EQ(out.at("verification").at("passed"), true);
+    EXPECT_EQ(out.at("verification").at("largest_relative_difference"),
+              verification.largest_relative_difference);
+}
+
 class JsonRecord : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonRecord, ReadsBackFieldByField) {
@@ -124,8 +208,10 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
     const tb_benchmark_settings_t& settings = GetParam().settings;
     const Json record = Json::parse(record_text(result, GetParam().record()));
 
-    EXPECT_EQ(record.at("format"), 1);
+    const tb_benchmark_record_t ran = GetParam().record();
+    EXPECT_EQ(record.at("format"), 2);
     const Json& system = record.at("system");
+    expect_machine(system, ran);
     EXPECT_EQ(system.at("version"), result.system.version);
     EXPECT_EQ(system.at("date"), "2024-02-03T09:05");
     EXPECT_EQ(system.at("date_text"), result.date);
@@ -148,6 +234,7 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
         EXPECT_EQ(out.at("name"), TB_OPTIMIZATION_NAMES[build]);
         expect_number(out.at("score"), block.score, where + ".score");
         expect_number(out.at("optimized_ratio"), block.ratio, where + ".optimized_ratio");
+        expect_build(out, ran, build);
         // Present run types only, in run type order.
         int kinds[TB_RUN_TYPE_COUNT];
         const int count = report_present_runs(block, kinds);
@@ -254,7 +341,7 @@ TEST(JsonRecordRuns, FromTheSettingsAloneEachSlotHoldsWhatACompleteBenchmarkPuts
         }
         const tb_result_t result = json_case.make();
         EXPECT_EQ(settings_record_text(result, json_case.settings),
-                  record_text(result, json_case.record()));
+                  record_text(result, planned(json_case.settings, json_case.manual_build)));
     }
     // The edges record's Optimized Quad core slot is then the scoring's copy of Multi core.
     const Json record = Json::parse(settings_record_text(edges(), {TB_MODE_WORKSTATION, 4, 0.5}));

@@ -1,5 +1,8 @@
-// Processor queries: the usable count and its three facts, the name and the frequency governors.
+// Processor and system queries: the usable count, its three facts and which gave it, the name,
+// the host and kernel, the clock, and the frequency governors and driver.
 #include "platform/platform.h"
+
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "sysfs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,31 +28,37 @@ TEST(PlatformTest, OnlineCountIsTheSystemsOwn) {
     EXPECT_EQ(get_online_core_count(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-TEST(PlatformTest, UsableCountCombinesAffinityOnlineAndQuota) {
+TEST(PlatformTest, UsableCountCombinesAffinityOnlineAndQuotaAndSaysWhichGaveIt) {
+    const int ONLINE = TB_CORES_FROM_ONLINE;
+    const int AFFINITY = TB_CORES_FROM_AFFINITY;
+    const int QUOTA = TB_CORES_FROM_QUOTA;
     const struct {
         const char* name;
         int affinity;
         int online;
         int quota;
         int usable;
+        int source;
     } cases[] = {
-        {"whole machine", 15, 15, 0, 15},
-        {"pinned to one CPU", 1, 15, 0, 1},
-        {"pinned to four CPUs", 4, 15, 0, 4},
+        {"whole machine", 15, 15, 0, 15, ONLINE},
+        {"pinned to one CPU", 1, 15, 0, 1, AFFINITY},
+        {"pinned to four CPUs", 4, 15, 0, 4, AFFINITY},
         // A mask may name CPUs that are offline now.
-        {"mask wider than the online CPUs", 64, 8, 0, 8},
-        {"quota of two CPUs", 15, 15, 2, 2},
-        {"quota tighter than the mask", 4, 15, 2, 2},
-        {"mask tighter than the quota", 1, 15, 3, 1},
-        {"quota above the online count", 15, 8, 32, 8},
-        {"unknown mask", -1, 6, 0, 6},
-        {"unknown online count", 3, -1, 0, 3},
-        {"unknown online count with a quota", 3, -1, 2, 2},
-        {"nothing known", -1, -1, 0, -1},
-        {"only a quota known", -1, -1, 2, -1},
+        {"mask wider than the online CPUs", 64, 8, 0, 8, ONLINE},
+        {"quota of two CPUs", 15, 15, 2, 2, QUOTA},
+        {"quota tighter than the mask", 4, 15, 2, 2, QUOTA},
+        {"mask tighter than the quota", 1, 15, 3, 1, AFFINITY},
+        {"quota equal to the mask", 4, 15, 4, 4, AFFINITY},
+        {"quota above the online count", 15, 8, 32, 8, ONLINE},
+        {"unknown mask", -1, 6, 0, 6, ONLINE},
+        {"unknown online count", 3, -1, 0, 3, AFFINITY},
+        {"unknown online count with a quota", 3, -1, 2, 2, QUOTA},
+        {"nothing known", -1, -1, 0, -1, ONLINE},
+        {"only a quota known", -1, -1, 2, -1, ONLINE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(usable_core_count(c.affinity, c.online, c.quota), c.usable) << c.name;
+        EXPECT_EQ(core_count_source(c.affinity, c.online, c.quota), c.source) << c.name;
     }
 }
 
@@ -134,6 +143,46 @@ TEST(PlatformTest, ThisProcessorsLevelAgreesWithProcCpuinfo) {
 #else
     EXPECT_EQ(get_x86_64_level(), 0);
 #endif
+}
+
+// The kernel's own answers, read through /proc rather than the calls the library makes.
+std::string proc_line(const char* path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+TEST(PlatformTest, HostNameAndKernelReleaseAreTheKernelsOwn) {
+    char text[256];
+    ASSERT_TRUE(get_host_name(text, sizeof text));
+    EXPECT_EQ(std::string(text), proc_line("/proc/sys/kernel/hostname"));
+    ASSERT_TRUE(get_kernel_release(text, sizeof text));
+    EXPECT_EQ(std::string(text), proc_line("/proc/sys/kernel/osrelease"));
+    ASSERT_TRUE(get_machine_architecture(text, sizeof text));
+#if defined(__x86_64__)
+    EXPECT_STREQ(text, "x86_64");
+#elif defined(__aarch64__)
+    EXPECT_STREQ(text, "aarch64");
+#endif
+}
+
+TEST(PlatformTest, TextsAreCutToTheirBuffer) {
+    const std::string release = proc_line("/proc/sys/kernel/osrelease");
+    ASSERT_GT(release.size(), 3u);
+    char text[4];
+    std::memset(text, 'x', sizeof text);
+    get_kernel_release(text, sizeof text);
+    EXPECT_EQ(std::string(text), release.substr(0, 3));
+    std::memset(text, 'x', sizeof text);
+    get_host_name(text, sizeof text);
+    EXPECT_LT(std::strlen(text), sizeof text);
+}
+
+TEST(PlatformTest, TheMonotonicClockMovesForward) {
+    const double first = get_monotonic_seconds();
+    usleep(2000);
+    EXPECT_GE(get_monotonic_seconds() - first, 0.002);
 }
 
 TEST(PlatformTest, CpuMaxTextGivesWholeCpus) {
@@ -347,6 +396,45 @@ TEST_F(GovernorTest, ALongNameIsCutToTheBuffer) {
     bool found = false;
     EXPECT_EQ(governor_in(folder, &found, 8), "a-gover");
     EXPECT_TRUE(found);
+}
+
+} // namespace
+
+namespace {
+
+using FrequencyFactsTest = CpuFolderTest;
+
+std::string governor_of(const std::string& folder) {
+    char governor[32];
+    std::memset(governor, 'x', sizeof governor);
+    get_frequency_governor(folder.c_str(), governor, sizeof governor);
+    return governor;
+}
+
+std::string driver_of(const std::string& folder) {
+    char driver[16];
+    std::memset(driver, 'x', sizeof driver);
+    get_frequency_driver(folder.c_str(), driver, sizeof driver);
+    return driver;
+}
+
+TEST_F(FrequencyFactsTest, TheGovernorIsTheOddOneOutElseTheCommonOne) {
+    EXPECT_EQ(governor_of(folder), "") << "a virtual machine shows none";
+    set_governor("cpu0", "performance\n");
+    set_governor("cpu1", "performance\n");
+    EXPECT_EQ(governor_of(folder), "performance");
+    set_governor("cpu7", "powersave\n");
+    EXPECT_EQ(governor_of(folder), "powersave");
+}
+
+TEST_F(FrequencyFactsTest, TheDriverIsTheFirstOneThatCanBeRead) {
+    EXPECT_EQ(driver_of(folder), "");
+    set_driver("cpu1", "");
+    set_driver("cpu2", "intel_pstate\n");
+    set_driver("cpu3", "acpi-cpufreq\n");
+    EXPECT_EQ(driver_of(folder), "intel_pstate");
+    set_driver("cpu0", "a-driver-with-a-long-name\n");
+    EXPECT_EQ(driver_of(folder), "a-driver-with-a");
 }
 
 } // namespace

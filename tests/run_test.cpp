@@ -624,6 +624,46 @@ TEST_F(RunTest, EveryBuildThePlanUsesIsVerifiedOnceBeforeTheFirstRun) {
     }
 }
 
+TEST_F(RunTest, TheRecordNotesTheMachineTheBuildsTheirVerificationAndTheTimes) {
+    // The Optimized build's pass computes one checksum a relative 1e-9 away from what it must
+    // give, within its tolerance.
+    benchmark_expected_values_t shifted = BENCHMARK_EXPECTED_VALUES;
+    shifted.checksums[0][11] *= 1.0 + 1e-9;
+    context->expected_values[OPT] = &shifted;
+    configure(TB_MODE_MANUAL, 2, 0.25);
+    tb_set_optimization(context, OPT);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    tb_benchmark_record_t ran;
+    ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+    EXPECT_EQ(ran.machine_known, 1);
+    EXPECT_NE(ran.host_name[0], '\0');
+    EXPECT_NE(ran.kernel_release[0], '\0');
+    EXPECT_EQ(ran.cores.usable, DETECTED_CORES) << "the count the context detected";
+    for (int build : {NO, OPT}) {
+        tb_build_info_t info;
+        ASSERT_EQ(tb_get_build_info(context, build, &info), TB_STATUS_OK);
+        EXPECT_STREQ(ran.builds[build].flags, info.flags);
+        EXPECT_STREQ(ran.builds[build].target, info.target);
+    }
+    EXPECT_EQ(ran.verification[NO].passed, 0) << "a Manual benchmark of the Optimized build";
+    EXPECT_EQ(ran.verification[OPT].passed, 1);
+    EXPECT_NEAR(ran.verification[OPT].largest_relative_difference, 1e-9, 1e-12);
+    tb_warning_texts_t warnings;
+    ASSERT_EQ(tb_get_warning_texts(context, &warnings), TB_STATUS_OK);
+    EXPECT_EQ(std::memcmp(&ran.warnings, &warnings, sizeof warnings), 0);
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM", starting in the minute of the reports' date.
+    const std::string start = ran.start_time;
+    ASSERT_EQ(start.size(), 25u) << start;
+    const std::string date = result.date;
+    EXPECT_EQ(start.substr(11, 5) + " " + start.substr(8, 2) + "/" + start.substr(5, 2) + "/" +
+                  start.substr(0, 4),
+              date);
+    EXPECT_EQ(std::string(ran.end_time).size(), 25u) << ran.end_time;
+    EXPECT_GE(std::string(ran.end_time), start);
+    EXPECT_GE(ran.wall_time, 0.0);
+    EXPECT_LT(ran.wall_time, 60.0);
+}
+
 TEST(RunFailureTest, NullPointersAreRefused) {
     tb_run_failure_t failure;
     EXPECT_EQ(tb_get_run_failure(nullptr, &failure), TB_STATUS_NULL_POINTER);

@@ -1,4 +1,5 @@
-// A scratch folder shaped like /sys/devices/system/cpu, for the frequency governor queries.
+// A scratch folder shaped like /sys/devices/system/cpu, for the frequency governor and driver
+// queries.
 #ifndef TB_TESTS_SYSFS_FIXTURE_H
 #define TB_TESTS_SYSFS_FIXTURE_H
 
@@ -23,6 +24,13 @@ class CpuFolderTest : public testing::Test {
         const std::filesystem::path cpufreq = std::filesystem::path(folder) / cpu / "cpufreq";
         std::filesystem::create_directories(cpufreq);
         std::ofstream(cpufreq / "scaling_governor") << text;
+    }
+
+    // Writes text as the scaling_driver of the named processor folder.
+    void set_driver(const std::string& cpu, const std::string& text) {
+        const std::filesystem::path cpufreq = std::filesystem::path(folder) / cpu / "cpufreq";
+        std::filesystem::create_directories(cpufreq);
+        std::ofstream(cpufreq / "scaling_driver") << text;
     }
 
     std::string folder;

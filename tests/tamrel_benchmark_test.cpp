@@ -68,6 +68,7 @@ tb_measurement_warnings_t g_warnings;
 tb_build_info_t g_build_info;
 tb_benchmark_record_t g_benchmark_record;
 tb_engine_copy_t g_engine_copy;
+tb_warning_texts_t g_warning_texts;
 const tb_benchmark_settings_t SETTINGS = {TB_MODE_FULL, 1, 0.5};
 // Never written: every call below stops at its null pointer first.
 const char UNUSED_PATH[] = "never_written.report";
@@ -133,6 +134,11 @@ const null_case_t NULL_CASES[] = {
     {"tb_get_build_info", "info",
      [](tb_context_t* c) { return tb_get_build_info(c, TB_OPTIMIZED, nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_get_warning_texts", "context",
+     [](tb_context_t*) { return tb_get_warning_texts(nullptr, &g_warning_texts); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_warning_texts", "warnings",
+     [](tb_context_t* c) { return tb_get_warning_texts(c, nullptr); }, TB_STATUS_NULL_POINTER},
     {"tb_get_benchmark_record", "context",
      [](tb_context_t*) { return tb_get_benchmark_record(nullptr, &g_benchmark_record); },
      TB_STATUS_NULL_POINTER},

@@ -104,6 +104,22 @@ std::function<void(const std::string&)> pair_of(Json (*make)(),
     };
 }
 
+// A record as format 1 wrote it: none of the keys format 2 added.
+void as_format_1(Json& record) {
+    record["format"] = 1;
+    for (const char* key : {"host_name", "kernel_release", "architecture", "memory_bytes",
+                            "usable_cores", "frequency_governor", "frequency_driver", "warnings",
+                            "start_time", "end_time", "wall_time"}) {
+        record["system"].erase(key);
+    }
+    for (Json& build : record["builds"]) {
+        for (const char* key :
+             {"compile_flags", "instruction_set_target", "architecture", "verification"}) {
+            build.erase(key);
+        }
+    }
+}
+
 // A good old record beside a new file of the given text.
 std::function<void(const std::string&)> bad_new_file(const std::string& text) {
     return [text](const std::string& directory) {
@@ -183,6 +199,9 @@ std::vector<CompareCase> compare_cases() {
     return {
         // Records that hold the same figures: every ratio 1, nothing marked.
         {"same_record", OLD_NEW, pair_of(full_6_record), 0, "same", "", PAIR_NOTE},
+        // The same figures in format 2 against format 1 read the same.
+        {"format_2_against_format_1", OLD_NEW, pair_of(full_6_record, as_format_1), 0, "same", "",
+         PAIR_NOTE},
         // Null speeds and ratios (NaN and infinities in the benchmark) have no ratio.
         // The Optimized Quad core slot is one that no run filled: unknown threads and time.
         {"same_record_with_nulls", OLD_NEW, pair_of([] {
@@ -325,8 +344,8 @@ std::vector<CompareCase> compare_cases() {
          "tamrel_compare: 'new.json': not JSON (error at byte 27)\n"},
         {"not_an_object", OLD_NEW, bad_new_file("[1, 2]"), 1, nullptr, "",
          "tamrel_compare: 'new.json': not a benchmark record (no format version)\n"},
-        {"newer_format", OLD_NEW, bad_new_record([](Json& r) { r["format"] = 2; }), 1, nullptr, "",
-         "tamrel_compare: 'new.json': format version 2 is newer than this program reads (1)\n"},
+        {"newer_format", OLD_NEW, bad_new_record([](Json& r) { r["format"] = 3; }), 1, nullptr, "",
+         "tamrel_compare: 'new.json': format version 3 is newer than this program reads (2)\n"},
         {"format_zero", OLD_NEW, bad_new_record([](Json& r) { r["format"] = 0; }), 1, nullptr, "",
          "tamrel_compare: 'new.json': unknown format version 0\n"},
         {"format_as_text", OLD_NEW, bad_new_record([](Json& r) { r["format"] = "1"; }), 1, nullptr,

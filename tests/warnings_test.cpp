@@ -1,5 +1,5 @@
 // What can make the figures mislead: the frequency governor read through the context's processor
-// folder, and the build facts of the library.
+// folder, the build facts of the library, and the warning texts a program prints.
 #include "build_info.h"
 #include "context.h"
 #include "sysfs_fixture.h"
@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,12 +55,68 @@ TEST_F(MeasurementWarningsTest, TheBuildFactsAreThoseOfThisBuild) {
 #endif
 }
 
+// The texts a program prints after its name, for the settings and the machine of each case.
+TEST_F(MeasurementWarningsTest, TheTextsNameWhatApplies) {
+    const std::string shared_one = "6 threads on 1 usable processor: the threads share "
+                                   "processors and the score overstates the machine";
+    const std::string shared_four = "6 threads on 4 usable processors: the threads share "
+                                    "processors and the score overstates the machine";
+    const std::string governor = "the processor frequency governor is 'powersave', not "
+                                 "'performance': the processors change their clock with the "
+                                 "load, so the figures may vary from run to run";
+    const struct {
+        const char* name;
+        int detected;
+        int threads;
+        int max_threads;
+        const char* governor;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"automatic count", 4, 0, 100, "performance\n", {}},
+        {"as many threads as processors", 4, 4, 100, nullptr, {}},
+        {"more threads than processors", 4, 6, 100, nullptr, {shared_four}},
+        {"one processor", 1, 6, 100, nullptr, {shared_one}},
+        {"more threads than the machine holds", 4, 6, 5, nullptr, {}},
+        {"detection failed", -1, 6, 100, nullptr, {}},
+        {"a governor other than performance", 4, 6, 100, "powersave\n", {shared_four, governor}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->logical_cores = c.detected;
+        context->core_count = c.threads == 0 ? c.detected : c.threads;
+        context->max_thread_count = c.max_threads;
+        if (c.governor != nullptr) {
+            set_governor("cpu0", c.governor);
+        }
+        tb_warning_texts_t texts;
+        std::memset(&texts, 0x5A, sizeof texts);
+        ASSERT_EQ(tb_get_warning_texts(context, &texts), TB_STATUS_OK);
+        std::vector<std::string> expected = c.texts;
+        // A sanitizer or unoptimised build of the library says so after the others.
+        if (TB_BUILT_WITH_SANITIZERS != 0) {
+            expected.emplace_back("this program was built with sanitizers, which slow its kernels "
+                                  "down: the figures are not the machine's speed");
+        }
+#ifndef __OPTIMIZE__
+        expected.emplace_back("this program's library was built without optimisation: only a "
+                              "release build gives figures to compare");
+#endif
+        ASSERT_EQ(texts.count, static_cast<int>(expected.size()));
+        for (int i = 0; i < texts.count; ++i) {
+            EXPECT_EQ(texts.texts[i], expected[static_cast<size_t>(i)]);
+        }
+    }
+}
+
 TEST(MeasurementWarningsQueryTest, NullPointersAreRefused) {
     tb_measurement_warnings_t warnings;
     EXPECT_EQ(tb_get_measurement_warnings(nullptr, &warnings), TB_STATUS_NULL_POINTER);
+    tb_warning_texts_t texts;
+    EXPECT_EQ(tb_get_warning_texts(nullptr, &texts), TB_STATUS_NULL_POINTER);
     tb_context_t* context = benchmark_create_context(nullptr, 1);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(tb_get_measurement_warnings(context, nullptr), TB_STATUS_NULL_POINTER);
+    EXPECT_EQ(tb_get_warning_texts(context, nullptr), TB_STATUS_NULL_POINTER);
     EXPECT_STREQ(context->cpu_sysfs_folder, "/sys/devices/system/cpu");
     tb_cleanup(context);
 }

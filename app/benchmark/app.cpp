@@ -67,8 +67,7 @@ int app_main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     apply_settings(context, &args);
-    app_warn_about_shared_processors(args, context);
-    app_warn_about_measurement(context);
+    app_warn_before_benchmark(context);
     tb_result_t result;
     const bool finished = run_on_console(context, &args, &result);
     const bool written = finished && app_write_reports(result, context, args.report_name);

@@ -58,48 +58,14 @@ void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
                 TB_EXECUTION_MODE_NAMES[args.execution_mode]);
 }
 
-void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context) {
-    tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
-    tb_get_system_info(context, &info);
-    const int usable = info.logical_cores;
-    // A count the machine cannot hold is refused by the run itself, so it gets no warning.
-    if (usable < 1 || args.core_count <= usable ||
-        args.core_count > tb_get_max_thread_count(context)) {
+void app_warn_before_benchmark(const tb_context_t* context) {
+    tb_warning_texts_t warnings;
+    if (tb_get_warning_texts(context, &warnings) != TB_STATUS_OK) {
         return;
     }
-    std::fprintf(stderr,
-                 "%s: %i threads on %i usable processor%s: the threads share processors and the "
-                 "score overstates the machine\n",
-                 APP_PROGRAM_NAME, args.core_count, usable, usable == 1 ? "" : "s");
-}
-
-void app_print_measurement_warnings(tb_measurement_warnings_t warnings) {
-    if (warnings.frequency_governor[0] != '\0') {
-        std::fprintf(stderr,
-                     "%s: the processor frequency governor is '%.*s', not 'performance': the "
-                     "processors change their clock with the load, so the figures may vary from "
-                     "run to run\n",
-                     APP_PROGRAM_NAME, static_cast<int>(sizeof warnings.frequency_governor),
-                     warnings.frequency_governor);
-    }
-    if (warnings.sanitized != 0) {
-        std::fprintf(stderr,
-                     "%s: this program was built with sanitizers, which slow its kernels down: "
-                     "the figures are not the machine's speed\n",
-                     APP_PROGRAM_NAME);
-    }
-    if (warnings.unoptimized != 0) {
-        std::fprintf(stderr,
-                     "%s: this program's library was built without optimisation: only a release "
-                     "build gives figures to compare\n",
-                     APP_PROGRAM_NAME);
-    }
-}
-
-void app_warn_about_measurement(const tb_context_t* context) {
-    tb_measurement_warnings_t warnings;
-    if (tb_get_measurement_warnings(context, &warnings) == TB_STATUS_OK) {
-        app_print_measurement_warnings(warnings);
+    for (int i = 0; i < warnings.count && i < TB_WARNING_CAPACITY; ++i) {
+        std::fprintf(stderr, "%s: %.*s\n", APP_PROGRAM_NAME, TB_WARNING_TEXT_SIZE,
+                     warnings.texts[i]);
     }
 }
 

@@ -21,17 +21,11 @@ int app_callback(void* data, int percent, const char* message);
 /* The running parameters block, from the settings (not the context) and the context's system
  * information. */
 void app_print_run_parameters(app_args_t args, const tb_context_t* context);
-/* Warns on standard error when the settings ask for more threads than the processors the
- * process may use (the context's detected count): the run goes ahead as asked, but the
- * time-sliced threads' overlapping calibrations make the score overstate the machine. Silent
- * for the automatic count and for a count the run will refuse. */
-void app_warn_about_shared_processors(app_args_t args, const tb_context_t* context);
-/* Says on standard error, one line each, what can make the figures mislead: a processor
+/* Says on standard error, one line each, what the library warns of for a benchmark with the
+ * context's settings (tb_get_warning_texts): threads that share processors, a processor
  * frequency governor other than performance, a library built with sanitizers or without
  * optimisation. Nothing when none applies. */
-void app_print_measurement_warnings(tb_measurement_warnings_t warnings);
-/* app_print_measurement_warnings with the context's warnings. */
-void app_warn_about_measurement(const tb_context_t* context);
+void app_warn_before_benchmark(const tb_context_t* context);
 /* The summary of the Non optimized build: the overall result, then every present run. */
 void app_print_run_results(tb_result_t result);
 

@@ -42,6 +42,8 @@ struct tb_context_t {
     /* Internal: not part of the documented record. */
     /* What the last benchmark ran; the settings above stay as the caller set them. */
     tb_benchmark_record_t record;
+    /* The monotonic clock at the start of the last benchmark, for its wall time. */
+    double start_clock;
     tb_run_failure_t run_failure;
     tb_verification_failure_t verification_failure;
     int max_thread_count;

@@ -1,11 +1,15 @@
-// The benchmark record: the settings a benchmark started from and, per slot of the result
-// record, the run whose figures it holds. The run fills it as it goes, so the report writers
-// read what ran instead of working it out again.
+// The benchmark record: the settings a benchmark started from, per slot of the result record the
+// run whose figures it holds, and the machine, builds and times it ran with. The run fills it as
+// it goes, so the report writers read what ran instead of working it out again.
 #include "record.h"
 
 #include "plan.h"
+#include "platform/platform.h"
 #include "score.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
@@ -52,4 +56,67 @@ void benchmark_record_of_settings(tb_benchmark_record_t* record,
         benchmark_record_run(record, tasks[i]);
     }
     benchmark_record_copies(record);
+}
+
+namespace {
+
+void record_core_counts(tb_core_counts_t* cores, int usable) {
+    cores->online = get_online_core_count();
+    cores->affinity = get_affinity_core_count();
+    cores->quota = get_cpu_quota_core_count();
+    cores->usable = usable;
+    cores->source = core_count_source(cores->affinity, cores->online, cores->quota);
+}
+
+} // namespace
+
+void benchmark_record_machine(tb_benchmark_record_t* record, const tb_context_t* context) {
+    record->machine_known = 1;
+    get_host_name(record->host_name, sizeof record->host_name);
+    get_kernel_release(record->kernel_release, sizeof record->kernel_release);
+    get_machine_architecture(record->architecture, sizeof record->architecture);
+    record->memory_bytes = get_physical_memory();
+    // The usable count is the one the context detected and the benchmark planned with.
+    record_core_counts(&record->cores, context->logical_cores);
+    get_frequency_governor(context->cpu_sysfs_folder, record->frequency_governor,
+                           sizeof record->frequency_governor);
+    get_frequency_driver(context->cpu_sysfs_folder, record->frequency_driver,
+                         sizeof record->frequency_driver);
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        tb_get_build_info(context, build, &record->builds[build]);
+    }
+    tb_get_warning_texts(context, &record->warnings);
+}
+
+void benchmark_iso_time(const struct tm& local, char* text, size_t size) {
+    const long offset_minutes = local.tm_gmtoff / 60;
+    const long magnitude = std::labs(offset_minutes);
+    // Room for any year the broken-down time can hold; a real date takes 25 characters.
+    char formatted[80];
+    std::snprintf(formatted, sizeof formatted, "%04i-%02i-%02iT%02i:%02i:%02i%c%02li:%02li",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, offset_minutes < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
+    if (size == 0) {
+        return;
+    }
+    const size_t length = std::min(std::strlen(formatted), size - 1);
+    std::memcpy(text, formatted, length);
+    text[length] = '\0';
+}
+
+void benchmark_record_start_time(tb_benchmark_record_t* record, const struct tm* local) {
+    record->start_time[0] = '\0';
+    if (local != nullptr) {
+        benchmark_iso_time(*local, record->start_time, sizeof record->start_time);
+    }
+}
+
+void benchmark_record_end_time(tb_benchmark_record_t* record, const struct tm* local,
+                               double wall_time) {
+    record->end_time[0] = '\0';
+    if (local != nullptr) {
+        benchmark_iso_time(*local, record->end_time, sizeof record->end_time);
+    }
+    record->wall_time = wall_time;
 }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -165,6 +166,32 @@ void copy_text_field(char* field, size_t size, const char* text) {
     field[size - 1] = '\0';
 }
 
+// The local time now; null when the clock cannot say.
+const struct tm* local_now(struct tm* local) {
+    const time_t now = std::time(nullptr);
+    return localtime_r(&now, local);
+}
+
+// Stamps the start from one reading of the clock: the context's date, which the reports show,
+// and the record's start time.
+void stamp_start(tb_context_t* context) {
+    struct tm local {};
+    const struct tm* known = local_now(&local);
+    if (known != nullptr) {
+        benchmark_fill_timestamp_from(context, known);
+    } else {
+        benchmark_fill_timestamp(context);
+    }
+    benchmark_record_start_time(&context->record, known);
+    context->start_clock = get_monotonic_seconds();
+}
+
+void stamp_end(tb_context_t* context) {
+    struct tm local {};
+    benchmark_record_end_time(&context->record, local_now(&local),
+                              get_monotonic_seconds() - context->start_clock);
+}
+
 // Runs the queue in order, noting each complete run in the benchmark record; stops at the first
 // run that does not complete, with its status.
 int execute_queue(tb_context_t* context, tb_result_t* result) {
@@ -193,6 +220,7 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
     benchmark_record_start(&context->record, benchmark_context_settings(context),
                            context->optimization);
+    benchmark_record_machine(&context->record, context);
     // A run without threads would report zeros as if they were measured.
     if (!benchmark_settings_make_a_plan(context)) {
         return TB_STATUS_REFUSED;
@@ -208,8 +236,9 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
         empty_queue(context);
         return verified;
     }
-    benchmark_fill_timestamp(context);
+    stamp_start(context);
     const int executed = execute_queue(context, result);
+    stamp_end(context);
     // The reports' thread count is the last run's.
     const int last_thread_count = context->tasks[context->task_count - 1].thread_count;
     empty_queue(context);

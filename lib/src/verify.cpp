@@ -56,10 +56,14 @@ int verify_build(tb_context_t* context, int build) {
         describe_difference(&context->verification_failure, build, 0, 0, 0, 0.0, 0.0);
         return TB_STATUS_ENGINE_OUT_OF_MEMORY;
     }
-    if (!benchmark_check_verification(build, &pass, context->expected_values[build],
-                                      &context->verification_failure)) {
+    const benchmark_expected_values_t* expected = context->expected_values[build];
+    if (!benchmark_check_verification(build, &pass, expected, &context->verification_failure)) {
         return TB_STATUS_VERIFICATION_FAILED;
     }
+    // The record keeps how close the build came, so a record shows what its fused multiply-adds
+    // changed.
+    context->record.verification[build] = {1,
+                                           benchmark_largest_relative_difference(&pass, expected)};
     return TB_STATUS_OK;
 }
 
@@ -86,6 +90,22 @@ bool benchmark_check_verification(int build, const tb_core_verification_t* compu
         }
     }
     return true;
+}
+
+double benchmark_largest_relative_difference(const tb_core_verification_t* computed,
+                                             const benchmark_expected_values_t* expected) {
+    double largest = 0.0;
+    for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
+        for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
+            const double want = expected->checksums[section][k];
+            const double got = computed->checksums[section][k];
+            const double scale = std::fmax(std::fabs(want), std::fabs(got));
+            if (scale > 0.0) {
+                largest = std::fmax(largest, std::fabs(got - want) / scale);
+            }
+        }
+    }
+    return largest;
 }
 
 int benchmark_verify_planned_builds(tb_context_t* context) {

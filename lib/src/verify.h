@@ -33,6 +33,11 @@ bool benchmark_check_verification(int build, const tb_core_verification_t* compu
                                   const benchmark_expected_values_t* expected,
                                   tb_verification_failure_t* failure);
 
+/* The largest difference of a pass's checksums from the expected ones, each relative to the
+ * larger magnitude of the two (a pair of zeros differs by 0). */
+double benchmark_largest_relative_difference(const tb_core_verification_t* computed,
+                                             const benchmark_expected_values_t* expected);
+
 /* Runs the verification pass of every build that the queued tasks use, each once and the
  * Non optimized build first, and checks it against the context's expected values of that build.
  * TB_STATUS_OK when every one agrees; TB_STATUS_VERIFICATION_FAILED with the context's

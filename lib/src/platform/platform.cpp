@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <glob.h>
 #include <sched.h>
 #include <string>
+#include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -238,15 +242,34 @@ int get_cpu_quota_core_count(void) {
     return cpu_quota_core_count_in(CGROUP_ROOT, cgroup);
 }
 
-int usable_core_count(int affinity_count, int online_count, int quota_count) {
+namespace {
+
+// The usable count and which fact gave it.
+int usable_core_count_from(int affinity_count, int online_count, int quota_count, int* source) {
     int usable = online_count;
+    *source = TB_CORES_FROM_ONLINE;
     if (affinity_count >= 1 && (usable < 1 || affinity_count < usable)) {
         usable = affinity_count;
+        *source = TB_CORES_FROM_AFFINITY;
     }
     if (usable >= 1 && quota_count >= 1 && quota_count < usable) {
         usable = quota_count;
+        *source = TB_CORES_FROM_QUOTA;
     }
     return usable < 1 ? -1 : usable;
+}
+
+} // namespace
+
+int usable_core_count(int affinity_count, int online_count, int quota_count) {
+    int source = TB_CORES_FROM_ONLINE;
+    return usable_core_count_from(affinity_count, online_count, quota_count, &source);
+}
+
+int core_count_source(int affinity_count, int online_count, int quota_count) {
+    int source = TB_CORES_FROM_ONLINE;
+    usable_core_count_from(affinity_count, online_count, quota_count, &source);
+    return source;
 }
 
 int get_core_count(void) {
@@ -342,23 +365,93 @@ int get_x86_64_level(void) {
     return x86_64_level_from(&features, get_x86_enabled_register_state());
 }
 
-bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size) {
-    copy_cut(governor, size, "");
-    const std::string pattern = std::string(cpu_folder) + GOVERNOR_FILES;
-    glob_t files;
-    if (glob(pattern.c_str(), 0, nullptr, &files) != 0) {
+namespace {
+
+const char DRIVER_FILES[] = "/cpu[0-9]*/cpufreq/scaling_driver";
+
+bool is_other_than_performance(const char* governor) {
+    return std::strcmp(governor, PERFORMANCE_GOVERNOR) != 0;
+}
+
+bool is_any(const char* /*text*/) {
+    return true;
+}
+
+// The first line of the first file matching cpu_folder + files, in the order of the file names,
+// that is not empty and that accept takes, copied into found_line and cut to size; false, with
+// found_line empty, when there is none.
+bool first_cpu_file_line(const char* cpu_folder, const char* files, bool (*accept)(const char*),
+                         char* found_line, size_t size) {
+    copy_cut(found_line, size, "");
+    const std::string pattern = std::string(cpu_folder) + files;
+    glob_t found_files;
+    if (glob(pattern.c_str(), 0, nullptr, &found_files) != 0) {
         return false;
     }
     bool found = false;
-    for (size_t i = 0; i < files.gl_pathc && !found; ++i) {
-        char name[64];
-        read_small_file(files.gl_pathv[i], name, sizeof name);
-        name[std::strcspn(name, "\n")] = '\0';
-        if (name[0] != '\0' && std::strcmp(name, PERFORMANCE_GOVERNOR) != 0) {
-            copy_cut(governor, size, name);
+    for (size_t i = 0; i < found_files.gl_pathc && !found; ++i) {
+        char line[64];
+        read_small_file(found_files.gl_pathv[i], line, sizeof line);
+        line[std::strcspn(line, "\n")] = '\0';
+        if (line[0] != '\0' && accept(line)) {
+            copy_cut(found_line, size, line);
             found = true;
         }
     }
-    globfree(&files);
+    globfree(&found_files);
     return found;
+}
+
+// Copies a field of uname into text; empty when uname fails.
+bool copy_uname_field(char* text, size_t size, bool release) {
+    struct utsname names {};
+    if (uname(&names) != 0) {
+        copy_cut(text, size, "");
+        return false;
+    }
+    copy_cut(text, size, release ? names.release : names.machine);
+    return true;
+}
+
+} // namespace
+
+bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size) {
+    return first_cpu_file_line(cpu_folder, GOVERNOR_FILES, is_other_than_performance, governor,
+                               size);
+}
+
+bool get_frequency_governor(const char* cpu_folder, char* governor, size_t size) {
+    return get_non_performance_governor(cpu_folder, governor, size) ||
+           first_cpu_file_line(cpu_folder, GOVERNOR_FILES, is_any, governor, size);
+}
+
+bool get_frequency_driver(const char* cpu_folder, char* driver, size_t size) {
+    return first_cpu_file_line(cpu_folder, DRIVER_FILES, is_any, driver, size);
+}
+
+bool get_host_name(char* name, size_t size) {
+    if (size == 0) {
+        return false;
+    }
+    if (gethostname(name, size) != 0) {
+        name[0] = '\0';
+        return false;
+    }
+    // A name cut to the buffer may come without its terminating zero.
+    name[size - 1] = '\0';
+    return true;
+}
+
+bool get_kernel_release(char* release, size_t size) {
+    return copy_uname_field(release, size, true);
+}
+
+bool get_machine_architecture(char* architecture, size_t size) {
+    return copy_uname_field(architecture, size, false);
+}
+
+double get_monotonic_seconds(void) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }

@@ -72,4 +72,25 @@ int get_x86_64_level(void);
  * "performance" or there is none to read. */
 bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size);
 
+/* The frequency governor of the processors: the first one other than "performance", as
+ * get_non_performance_governor finds it, else the first that can be read; false, with governor
+ * empty, when none can be read. */
+bool get_frequency_governor(const char* cpu_folder, char* governor, size_t size);
+/* The first frequency driver that a file cpu_folder/cpuN/cpufreq/scaling_driver names, cut to
+ * size; false, with driver empty, when none can be read. */
+bool get_frequency_driver(const char* cpu_folder, char* driver, size_t size);
+
+/* Which of the three facts gives usable_core_count: a tb_core_count_source_t, online when the
+ * others allow no fewer. */
+int core_count_source(int affinity_count, int online_count, int quota_count);
+
+/* The host's name, the kernel's release ("6.1.0-28-amd64") and the machine's architecture
+ * ("x86_64"), cut to size; false, with the text empty, when the system does not say. */
+bool get_host_name(char* name, size_t size);
+bool get_kernel_release(char* release, size_t size);
+bool get_machine_architecture(char* architecture, size_t size);
+
+/* Seconds of a clock that only moves forward, for measuring how long something took. */
+double get_monotonic_seconds(void);
+
 #endif

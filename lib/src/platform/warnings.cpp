@@ -5,6 +5,7 @@
 #include "build_info.h"
 #include "platform.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,5 +40,56 @@ int tb_get_measurement_warnings(const tb_context_t* context, tb_measurement_warn
                                  sizeof warnings->frequency_governor);
     warnings->sanitized = built_with_sanitizers() ? 1 : 0;
     warnings->unoptimized = built_with_optimization() ? 0 : 1;
+    return TB_STATUS_OK;
+}
+
+namespace {
+
+// The room of the next warning; the list has room for every kind.
+char* next_warning(tb_warning_texts_t* warnings) {
+    return warnings->texts[warnings->count++];
+}
+
+// Threads that share processors overlap their calibrations, so the score overstates the
+// machine. A count the machine cannot hold is refused by the run itself and gets no warning.
+bool threads_share_processors(const tb_context_t* context) {
+    const int usable = context->logical_cores;
+    return usable >= 1 && context->core_count > usable &&
+           context->core_count <= context->max_thread_count;
+}
+
+} // namespace
+
+int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings) {
+    if (context == nullptr || warnings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    std::memset(warnings, 0, sizeof *warnings);
+    if (threads_share_processors(context)) {
+        const int usable = context->logical_cores;
+        std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
+                      "%i threads on %i usable processor%s: the threads share processors and the "
+                      "score overstates the machine",
+                      context->core_count, usable, usable == 1 ? "" : "s");
+    }
+    tb_measurement_warnings_t measurement;
+    tb_get_measurement_warnings(context, &measurement);
+    if (measurement.frequency_governor[0] != '\0') {
+        std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
+                      "the processor frequency governor is '%s', not 'performance': the "
+                      "processors change their clock with the load, so the figures may vary from "
+                      "run to run",
+                      measurement.frequency_governor);
+    }
+    if (measurement.sanitized != 0) {
+        std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE, "%s",
+                      "this program was built with sanitizers, which slow its kernels down: the "
+                      "figures are not the machine's speed");
+    }
+    if (measurement.unoptimized != 0) {
+        std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE, "%s",
+                      "this program's library was built without optimisation: only a release "
+                      "build gives figures to compare");
+    }
     return TB_STATUS_OK;
 }

@@ -40,7 +40,60 @@ bool read_digits(const std::string& text, size_t at, size_t count, int* value) {
     return true;
 }
 
-Json system_object(const tb_result_t& result) {
+// A fixed-size text of the benchmark record, bounded by its array; null when empty or unknown.
+template <std::size_t Size> Json known_text(const char (&field)[Size], bool known = true) {
+    const std::string text = report_field_text(field).text;
+    return known && !text.empty() ? Json(text) : Json(nullptr);
+}
+
+Json count_or_null(int count, bool known) {
+    return known && count >= 1 ? Json(count) : Json(nullptr);
+}
+
+const char* const CORE_COUNT_SOURCES[] = {"online", "affinity", "quota"};
+
+Json usable_cores_object(const tb_core_counts_t& cores, bool known) {
+    const bool named = known && cores.source >= 0 && cores.source <= TB_CORES_FROM_QUOTA;
+    Json object;
+    object["count"] = count_or_null(cores.usable, known);
+    object["source"] = named ? Json(CORE_COUNT_SOURCES[cores.source]) : Json(nullptr);
+    object["online"] = count_or_null(cores.online, known);
+    object["affinity"] = count_or_null(cores.affinity, known);
+    object["quota"] = count_or_null(cores.quota, known);
+    return object;
+}
+
+Json warnings_array(const tb_warning_texts_t& warnings, bool known) {
+    if (!known) {
+        return Json(nullptr);
+    }
+    Json texts = Json::array();
+    for (int i = 0; i < warnings.count && i < TB_WARNING_CAPACITY; ++i) {
+        texts.push_back(report_field_text(warnings.texts[i]).text);
+    }
+    return texts;
+}
+
+// What format 2 adds to the system head: the machine, the process's processors and the times.
+void add_machine(Json* system, const tb_benchmark_record_t& record) {
+    const bool known = record.machine_known != 0;
+    Json& object = *system;
+    object["host_name"] = known_text(record.host_name, known);
+    object["kernel_release"] = known_text(record.kernel_release, known);
+    object["architecture"] = known_text(record.architecture, known);
+    object["memory_bytes"] =
+        known && record.memory_bytes > 0 ? Json(record.memory_bytes) : Json(nullptr);
+    object["usable_cores"] = usable_cores_object(record.cores, known);
+    object["frequency_governor"] = known_text(record.frequency_governor, known);
+    object["frequency_driver"] = known_text(record.frequency_driver, known);
+    object["warnings"] = warnings_array(record.warnings, known);
+    object["start_time"] = known_text(record.start_time, known);
+    object["end_time"] = known_text(record.end_time, known);
+    const bool timed = known && record.start_time[0] != '\0';
+    object["wall_time"] = timed ? number(record.wall_time) : Json(nullptr);
+}
+
+Json system_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
     const std::string date = report_field_text(result.date).text;
     const std::string iso = json_iso_date(date.c_str());
     Json system;
@@ -52,6 +105,7 @@ Json system_object(const tb_result_t& result) {
     system["detected_cores"] = result.system.logical_cores;
     system["cpu_name"] = report_text(result.system.cpu_name);
     system["comment"] = report_field_text(result.comment).text;
+    add_machine(&system, record);
     return system;
 }
 
@@ -101,6 +155,17 @@ Json run_object(const tb_run_result_t& run, const tb_run_record_t& ran, int kind
     return object;
 }
 
+// Null for a build the benchmark did not verify (it did not use it), or a record without them.
+Json verification_object(const tb_build_verification_t& verification, bool known) {
+    if (!known || verification.passed == 0) {
+        return Json(nullptr);
+    }
+    Json object;
+    object["passed"] = true;
+    object["largest_relative_difference"] = number(verification.largest_relative_difference);
+    return object;
+}
+
 Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
     int kinds[TB_RUN_TYPE_COUNT];
@@ -110,10 +175,17 @@ Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record
         const int kind = kinds[column];
         runs.push_back(run_object(block.runs[kind], record.runs[build][kind], kind));
     }
+    const bool known = record.machine_known != 0;
+    const tb_build_info_t& info = record.builds[build];
     Json object;
     object["name"] = TB_OPTIMIZATION_NAMES[build];
     object["score"] = number(block.score);
     object["optimized_ratio"] = number(block.ratio);
+    object["compile_flags"] = known_text(info.flags, known);
+    // A build without a target (the unoptimised one) has an empty target: null as well.
+    object["instruction_set_target"] = known_text(info.target, known);
+    object["architecture"] = known_text(info.architecture, known);
+    object["verification"] = verification_object(record.verification[build], known);
     object["runs"] = std::move(runs);
     return object;
 }
@@ -121,7 +193,7 @@ Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record
 Json record_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
     Json object;
     object["format"] = static_cast<int>(TB_JSON_FORMAT_VERSION);
-    object["system"] = system_object(result);
+    object["system"] = system_object(result, record);
     object["settings"] = settings_object(record.settings);
     Json builds = Json::array();
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {

@@ -208,6 +208,22 @@ typedef struct tb_measurement_warnings_t {
 TB_API int tb_get_measurement_warnings(const tb_context_t* context,
                                        tb_measurement_warnings_t* warnings);
 
+/* Room for the warnings of a benchmark and for each one's text. */
+enum { TB_WARNING_CAPACITY = 4, TB_WARNING_TEXT_SIZE = 256 };
+
+/* The warnings a benchmark with the context's settings gets: one lower-case sentence each, for a
+ * program to print after its name ("prog: text"). In this order: threads that share processors
+ * (a thread count setting above the usable processors, within tb_get_max_thread_count), a
+ * frequency governor other than "performance", a library built with sanitizers, a library built
+ * without optimisation. */
+typedef struct tb_warning_texts_t {
+    int count;
+    char texts[TB_WARNING_CAPACITY][TB_WARNING_TEXT_SIZE];
+} tb_warning_texts_t;
+
+/* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the texts filled. */
+TB_API int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings);
+
 /* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
  * the previous report only once it is whole and synced. The record's date and comment are read
  * no further than their arrays, with or without a terminating zero. TB_STATUS_OK on success;
@@ -230,7 +246,7 @@ TB_API int tb_result_print_html(tb_result_t result, const char* path);
 TB_API int tb_remove_unfinished_reports(void);
 
 /* Version of the JSON record that tb_result_print_json writes; a reader refuses a newer one. */
-enum { TB_JSON_FORMAT_VERSION = 1 };
+enum { TB_JSON_FORMAT_VERSION = 2 };
 
 /* The settings a benchmark was started with. The result record does not hold them, so the JSON
  * record takes them from the caller. */
@@ -255,8 +271,43 @@ typedef struct tb_run_record_t {
     int copy_of;
 } tb_run_record_t;
 
+/* What limits the usable processor count. */
+typedef enum tb_core_count_source_t {
+    /* The processors online. */
+    TB_CORES_FROM_ONLINE = 0,
+    /* The process's affinity mask (as taskset sets it), with fewer CPUs than are online. */
+    TB_CORES_FROM_AFFINITY = 1,
+    /* A cgroup CPU quota that allows fewer whole CPUs than the others. */
+    TB_CORES_FROM_QUOTA = 2
+} tb_core_count_source_t;
+
+/* The processors a benchmark could use, and the facts the count came from. */
+typedef struct tb_core_counts_t {
+    /* The usable count (the reports' detected count); below 1 when unknown. */
+    int usable;
+    /* tb_core_count_source_t: which of the three below gave it. */
+    int source;
+    /* Processors online and CPUs in the affinity mask; below 1 when unknown. */
+    int online;
+    int affinity;
+    /* Whole CPUs the cgroup CPU quota allows; 0 when there is none. */
+    int quota;
+} tb_core_counts_t;
+
+/* The verification pass of one engine build in a benchmark. */
+typedef struct tb_build_verification_t {
+    /* Non-zero when the build's pass gave the expected values; 0 when the benchmark did not use
+     * the build, or stopped before its pass. */
+    int passed;
+    /* The largest difference of a checksum from its expected value, relative to the larger of
+     * the two: 0 for the unoptimised build, which must agree bit for bit; for the optimised build
+     * what its fused multiply-adds changed, within the tolerance. */
+    double largest_relative_difference;
+} tb_build_verification_t;
+
 /* What a benchmark ran, recorded by the run itself: the settings it was started with (a run
- * never changes them) and what filled each slot of the result record. */
+ * never changes them), what filled each slot of the result record, and the machine, the builds
+ * and the times it ran with. */
 typedef struct tb_benchmark_record_t {
     /* The mode as set (any value but Manual and Workstation planned as Full), the thread count
      * setting (the detected count when automatic) and the seconds per kernel. */
@@ -265,6 +316,31 @@ typedef struct tb_benchmark_record_t {
     int optimization;
     /* Indexed like tb_result_t: runs[build][run type]. */
     tb_run_record_t runs[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+    /* Non-zero when a benchmark filled the fields below; zero for a record made from the settings
+     * alone, whose machine, builds and times are unknown. */
+    int machine_known;
+    /* The host's name; the operating system kernel's release and the machine's architecture, as
+     * uname gives them; the physical memory in bytes (0 when unknown). Empty texts when unknown. */
+    char host_name[256];
+    char kernel_release[128];
+    char architecture[32];
+    long long memory_bytes;
+    tb_core_counts_t cores;
+    /* The processors' frequency governor (the first one other than "performance", else
+     * "performance") and the frequency driver; empty where the system shows none. */
+    char frequency_governor[32];
+    char frequency_driver[64];
+    /* Per build (TB_NON_OPTIMIZED, TB_OPTIMIZED): what tb_get_build_info gives, and its
+     * verification in this benchmark. */
+    tb_build_info_t builds[TB_OPTIMIZATION_COUNT];
+    tb_build_verification_t verification[TB_OPTIMIZATION_COUNT];
+    /* What tb_get_warning_texts gave when the benchmark started. */
+    tb_warning_texts_t warnings;
+    /* Start and end, in ISO 8601 local time with the offset from UTC ("2026-12-19T01:15:42+01:00"),
+     * empty when the clock could not be read; the wall time between them in seconds. */
+    char start_time[32];
+    char end_time[32];
+    double wall_time;
 } tb_benchmark_record_t;
 
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the record of the last
