@@ -293,10 +293,11 @@ char* cpu_name_from_brand(const char brand[48]) {
 
 char* get_cpu_name(void) {
     char brand[48];
-    if (!read_brand(brand)) {
-        return strdup(NO_CPUID_TEXT);
+    if (read_brand(brand) && brand[0] != '\0') {
+        return cpu_name_from_brand(brand);
     }
-    return cpu_name_from_brand(brand);
+    char* name = get_cpuinfo_cpu_name();
+    return name != nullptr ? name : strdup(NO_CPUID_TEXT);
 }
 
 bool get_x86_cpu_features(x86_cpu_features_t* features) {

@@ -38,11 +38,22 @@ int usable_core_count(int affinity_count, int online_count, int quota_count);
 long long get_physical_memory(void);
 
 /* The processor's name as a new heap text that the caller releases, or null when memory cannot
- * be had. "No CPUID information" when the processor does not name itself. */
+ * be had: the brand that CPUID gives, else the name from /proc/cpuinfo, else "No CPUID
+ * information". */
 char* get_cpu_name(void);
 
 /* The processor name from the 48 bytes of the brand leaves, cut at the first zero byte. */
 char* cpu_name_from_brand(const char brand[48]);
+
+/* The processor name that a /proc/cpuinfo text gives, as a new heap text, as lscpu names the
+ * cores of 64-bit ARM: each core's implementer and part numbers through a table of the common
+ * parts ("ARM Neoverse-N1"), else the kernel's model name of that core, else the numbers
+ * ("implementer 0x41 part 0xd0c"); cores of several kinds joined with " + " in the text's order.
+ * Without part numbers, the first model name (as x86 kernels give it). Null when the text gives
+ * neither, or memory cannot be had. */
+char* cpu_name_from_cpuinfo(const char* text);
+/* cpu_name_from_cpuinfo of this machine's /proc/cpuinfo. */
+char* get_cpuinfo_cpu_name(void);
 
 /* The processor's feature words, as CPUID reports them; all zero where it has no such leaf. */
 struct x86_cpu_features_t {
