@@ -1,0 +1,24 @@
+# Cross build for 64-bit ARM Linux with Debian's cross compilers (g++-aarch64-linux-gnu); the
+# programs and tests run on the build machine through qemu-aarch64-static (qemu-user-static).
+#   cmake -S . -B build/aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+
+# The target's libraries and headers come from the cross toolchain's root; programs from the
+# build machine. Packages may also come from the build machine, for the header-only JSON library,
+# which is the same for every architecture.
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# Tests and try_run go through the emulator, with the cross toolchain's dynamic loader and
+# libraries.
+find_program(TB_QEMU_AARCH64 qemu-aarch64-static)
+if(TB_QEMU_AARCH64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TB_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+endif()
