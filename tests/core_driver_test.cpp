@@ -497,6 +497,32 @@ void stretch_the_overhead_rounds(BackgroundRun* background) {
     core_o3::set_clock_override(read_stretched_overhead_clock);
 }
 
+// A clock that advances by a millisecond at every reading, and counts them.
+thread_local int g_warm_up_readings = 0;
+
+double read_millisecond_steps() {
+    ++g_warm_up_readings;
+    return 100.0 + 0.001 * g_warm_up_readings;
+}
+
+// The warm-up ends once its time has passed on the clock, and without one the clock is not even
+// read, so a benchmark without warm-up starts exactly as before.
+TEST(DriverTest, WarmUpLastsItsTimeOnTheClockAndNoneReadsNoClock) {
+    for (auto* warm_up : {core_o0::warm_up, core_o3::warm_up}) {
+        EngineRecords records;
+        core_o0::set_clock_override(read_millisecond_steps);
+        core_o3::set_clock_override(read_millisecond_steps);
+        g_warm_up_readings = 0;
+        warm_up(records.work, records.loop, 0.0);
+        EXPECT_EQ(g_warm_up_readings, 0);
+        warm_up(records.work, records.loop, 0.02);
+        EXPECT_GE(g_warm_up_readings, 20);
+        EXPECT_LE(g_warm_up_readings, 30);
+        core_o0::set_clock_override(nullptr);
+        core_o3::set_clock_override(nullptr);
+    }
+}
+
 // Charged more than its measured time, every kernel would get a negative net time: a negative speed
 // (NaN in the run's log-mean) and calibration passes that double for ever. The driver must still
 // end with a positive, finite speed for every kernel.

@@ -29,6 +29,7 @@
     long batch_count(double estimate, long repetitions);                                           \
     void run_kernel(Workspace* work, LoopState* loop, long which);                                 \
     void measure_overhead(Workspace* work, LoopState* loop, RunSettings* run);                     \
+    void warm_up(Workspace* work, LoopState* loop, double seconds);                                \
     void run_engine(tb_core_args_t* benchmark_args, Workspace* work, LoopState* loop,              \
                     RunSettings* run);                                                             \
     void set_clock_override(double (*clock)());

@@ -67,6 +67,9 @@ struct tb_context_t {
     /* Non-zero: each engine thread of a run is bound to a CPU of its own, get_affinity_cpu of
      * its start order; zero (the default) leaves the threads to the scheduler. */
     int pin_engine_threads;
+    /* Seconds each engine thread keeps its processor busy before it measures (0, the default:
+     * none). */
+    double engine_warm_up_seconds;
 };
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */

@@ -32,6 +32,8 @@ typedef struct tb_core_args_t {
     tb_core_progress_callback_handler_t callback_handler;
     /* Allocates the thread's records; calloc when null. */
     tb_core_allocate_t allocate_zeroed;
+    /* Seconds the thread keeps its processor busy before it measures anything (0: none). */
+    double warm_up_seconds;
     /* Written by the engine: 0 after a measurement, ENOMEM when its records could not be had
      * (then nothing ran: no progress was reported and the speeds are untouched). */
     int status;
