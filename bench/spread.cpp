@@ -10,11 +10,9 @@
 // (the library's own settings), all of them interleaved round after round.
 //
 // Usage: tb_spread [-n runs] [-t seconds per kernel] [-b nonoptimized|optimized|both]
-//                  [-j threads] [-p probe seconds] [variant ...]
-// A variant is one or more settings joined by commas:
-//   records=heap|align64|align4k|align2m|huge|mapped   where the engine's records land
-//   warm-up=SECONDS                                     a spin on the engine thread before it
-//   starts
+//                  [-j threads [-m]] [-p probe seconds] [-i idle seconds] [-a] [variant ...]
+// A variant is one or more settings joined by commas (see the usage text and bench/README.md):
+// where the engine's records land, whether its threads are bound to CPUs, a warm-up spin.
 // Run it pinned to one processor (taskset -c N), so that the runs and the probes share it.
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
@@ -35,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -53,8 +52,8 @@ struct Variant {
     std::string name;
     Records records = RECORDS_DEFAULT;
     size_t alignment = 0;
-    double warm_up = 0.0;
-    int pin = -1; // the library's choice; 0 or 1 to override it
+    double warm_up = -1.0; // the library's choice; seconds to override it
+    int pin = -1;          // the library's choice; 0 or 1 to override it
 };
 
 bool parse_records(const std::string& value, Variant* variant) {
@@ -120,7 +119,6 @@ bool parse_variant(const std::string& text, Variant* variant) {
 // ---- The child: one Manual benchmark with the variant's settings ----
 
 size_t g_alignment = 0;
-double g_warm_up = 0.0;
 
 size_t rounded_up(size_t size, size_t alignment) {
     return (size + alignment - 1) / alignment * alignment;
@@ -147,45 +145,6 @@ void* allocate_huge(size_t count, size_t size) {
 
 volatile double g_sink = 0.0;
 
-// Seconds of fused multiply-adds, to bring the processor to its working clock.
-void spin(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    double value = 1.0;
-    while (std::chrono::steady_clock::now() < end) {
-        for (int i = 0; i < 100000; ++i) {
-            value = value * 0.999999 + 1e-6;
-        }
-    }
-    g_sink = value;
-}
-
-struct Trampoline {
-    thread_entry_t entry;
-    void* argument;
-};
-
-void* warm_then_run(void* argument) {
-    Trampoline* trampoline = static_cast<Trampoline*>(argument);
-    const Trampoline copy = *trampoline;
-    std::free(trampoline);
-    spin(g_warm_up);
-    return copy.entry(copy.argument);
-}
-
-thread_handle_t* start_warmed_thread(thread_entry_t entry, void* argument, int cpu) {
-    auto* trampoline = static_cast<Trampoline*>(std::malloc(sizeof(Trampoline)));
-    if (trampoline == nullptr) {
-        return nullptr;
-    }
-    trampoline->entry = entry;
-    trampoline->argument = argument;
-    thread_handle_t* handle = thread_init(warm_then_run, trampoline, cpu);
-    if (handle == nullptr) {
-        std::free(trampoline);
-    }
-    return handle;
-}
-
 void apply_variant(const Variant& variant, tb_context_t* context) {
     switch (variant.records) {
         case RECORDS_DEFAULT:
@@ -208,9 +167,8 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
     if (variant.pin >= 0) {
         context->pin_engine_threads = variant.pin;
     }
-    if (variant.warm_up > 0.0) {
-        g_warm_up = variant.warm_up;
-        context->start_thread = start_warmed_thread;
+    if (variant.warm_up >= 0.0) {
+        context->engine_warm_up_seconds = variant.warm_up;
     }
 }
 
@@ -344,7 +302,8 @@ struct Settings {
     double seconds = 0.5;
     int threads = 1;
     double probe_seconds = 0.25;
-    bool with_single = false; // with threads above 1, one-thread runs too, for the ratio
+    bool with_single = false;  // with threads above 1, one-thread runs too, for the ratio
+    double idle_seconds = 0.0; // rest before every run, after its probes
     std::vector<int> builds = {TB_NON_OPTIMIZED, TB_OPTIMIZED};
     std::vector<Variant> variants; // the control first
 };
@@ -445,9 +404,24 @@ std::vector<double> column(const std::vector<Row>& rows, int index) {
     return values;
 }
 
-void print_figures_line(const char* label, const Figures& figures, double probe_spread) {
+// The kernel's speed over its run's score, run by run: a slower or faster clock moves every kernel
+// of a run alike and cancels here, what moves one kernel alone (where its data or code landed)
+// stays.
+std::vector<double> share_of_score(const std::vector<Row>& rows, int index) {
+    std::vector<double> values;
+    for (const Row& row : rows) {
+        values.push_back(row[static_cast<size_t>(index)] / row[0]);
+    }
+    return values;
+}
+
+void print_figures_line(const char* label, const Figures& figures, double probe_spread,
+                        double share_spread) {
     std::printf("  %-10s %12.1f %8.1f %% %7.1f", label, figures.median, figures.spread * 100.0,
                 probe_spread > 0.0 ? figures.spread / probe_spread : 0.0);
+    if (share_spread >= 0.0) {
+        std::printf(" %9.1f %%", share_spread * 100.0);
+    }
     if (figures.two_groups) {
         std::printf("   two groups: %.1f | %.1f", figures.low_group, figures.high_group);
     }
@@ -460,8 +434,8 @@ void print_build_variant(int optimization, const Variant& variant, const std::ve
                          double probe_spread, bool every_kernel) {
     std::printf("\n%s, %s (%zu runs)\n", TB_OPTIMIZATION_NAMES[optimization], variant.name.c_str(),
                 rows.size());
-    std::printf("  %-10s %12s %10s %7s\n", "", "median", "spread", "/probe");
-    print_figures_line("score", figures_of(column(rows, 0)), probe_spread);
+    std::printf("  %-10s %12s %10s %7s %11s\n", "", "median", "spread", "/probe", "/score");
+    print_figures_line("score", figures_of(column(rows, 0)), probe_spread, -1.0);
     std::vector<int> order;
     for (int k = 1; k < ROW_COUNT; ++k) {
         order.push_back(k);
@@ -473,8 +447,16 @@ void print_build_variant(int optimization, const Variant& variant, const std::ve
     for (size_t i = 0; i < shown; ++i) {
         char label[16];
         std::snprintf(label, sizeof label, "kernel %d", order[i]);
-        print_figures_line(label, figures_of(column(rows, order[i])), probe_spread);
+        print_figures_line(label, figures_of(column(rows, order[i])), probe_spread,
+                           figures_of(share_of_score(rows, order[i])).spread);
     }
+    std::vector<double> share_spreads;
+    for (int k = 1; k < ROW_COUNT; ++k) {
+        share_spreads.push_back(figures_of(share_of_score(rows, k)).spread);
+    }
+    std::printf("  /score: the spread of the kernel's speed over its run's score; median over the "
+                "kernels %.1f %%\n",
+                median_of(share_spreads) * 100.0);
 }
 
 void print_probe(const char* name, const std::vector<double>& values) {
@@ -485,11 +467,12 @@ void print_probe(const char* name, const std::vector<double>& values) {
 
 const char USAGE[] =
     "usage: tb_spread [-n runs] [-t seconds per kernel] [-b nonoptimized|optimized|both]\n"
-    "                 [-j threads [-m]] [-p probe seconds] [-a] [variant ...]\n"
+    "                 [-j threads [-m]] [-p probe seconds] [-i idle seconds] [-a] [variant ...]\n"
     "  a variant: settings joined by commas, each one of\n"
     "    records=heap|align64|align4k|align2m|huge|mapped\n"
     "    warm-up=SECONDS\n"
     "    pin=on|off\n"
+    "  -i rests that long before every run (after its probes), so that it starts on a cold clock\n"
     "  -a prints every kernel, not only the five of the widest spread\n"
     "  -m with -j above 1: one-thread runs too, and the Multi core ratio beside the probes'\n";
 
@@ -516,6 +499,8 @@ bool parse_settings(int argc, char** argv, Settings* settings, bool* every_kerne
         double value = 0.0;
         if (argument == "-a") {
             *every_kernel = true;
+        } else if (argument == "-i" && has_value && parse_number(argv[++i], &value)) {
+            settings->idle_seconds = value;
         } else if (argument == "-m") {
             settings->with_single = true;
         } else if (argument == "-n" && has_value && parse_number(argv[++i], &value) && value >= 2) {
@@ -539,6 +524,18 @@ bool parse_settings(int argc, char** argv, Settings* settings, bool* every_kerne
         }
     }
     return true;
+}
+
+// One line per run on standard error: what ran, its score and its 24 kernel speeds, so that the
+// raw figures can be kept beside the summary.
+void print_progress(int round, int optimization, const Variant& variant, int threads,
+                    const Row& row) {
+    std::fprintf(stderr, "%s: round %d, %s, %s, %d thread(s): score %.1f, kernels", TOOL, round + 1,
+                 TB_OPTIMIZATION_NAMES[optimization], variant.name.c_str(), threads, row[0]);
+    for (size_t k = 1; k < row.size(); ++k) {
+        std::fprintf(stderr, " %.0f", row[k]);
+    }
+    std::fprintf(stderr, "\n");
 }
 
 // The runs and probes of one thread count: rows[build][variant], one row per run.
@@ -608,6 +605,9 @@ int run_parent(const Settings& settings, bool every_kernel) {
             Measurements& m = measured[slot / (build_count * variant_count)];
             m.fma.push_back(probe_on_threads(probe_fma, settings.probe_seconds, m.threads));
             m.stream.push_back(probe_on_threads(probe_stream, settings.probe_seconds, m.threads));
+            // A processor that rested starts slow: the benchmark then begins on a cold clock, as a
+            // user's does when started from a quiet shell.
+            std::this_thread::sleep_for(std::chrono::duration<double>(settings.idle_seconds));
             Row row;
             if (!run_once(settings.builds[b], settings.seconds, m.threads, settings.variants[v],
                           &row)) {
@@ -615,9 +615,7 @@ int run_parent(const Settings& settings, bool every_kernel) {
                 return 1;
             }
             m.rows[b][v].push_back(row);
-            std::fprintf(stderr, "%s: round %d, %s, %s, %d thread(s): score %.1f\n", TOOL,
-                         round + 1, TB_OPTIMIZATION_NAMES[settings.builds[b]],
-                         settings.variants[v].name.c_str(), m.threads, row[0]);
+            print_progress(round, settings.builds[b], settings.variants[v], m.threads, row);
         }
     }
     std::printf("%d runs of each, %.3g s per kernel; spread = (max - min) / median\n",
