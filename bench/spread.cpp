@@ -526,18 +526,6 @@ bool parse_settings(int argc, char** argv, Settings* settings, bool* every_kerne
     return true;
 }
 
-// One line per run on standard error: what ran, its score and its 24 kernel speeds, so that the
-// raw figures can be kept beside the summary.
-void print_progress(int round, int optimization, const Variant& variant, int threads,
-                    const Row& row) {
-    std::fprintf(stderr, "%s: round %d, %s, %s, %d thread(s): score %.1f, kernels", TOOL, round + 1,
-                 TB_OPTIMIZATION_NAMES[optimization], variant.name.c_str(), threads, row[0]);
-    for (size_t k = 1; k < row.size(); ++k) {
-        std::fprintf(stderr, " %.0f", row[k]);
-    }
-    std::fprintf(stderr, "\n");
-}
-
 // The runs and probes of one thread count: rows[build][variant], one row per run.
 struct Measurements {
     int threads;
@@ -545,6 +533,20 @@ struct Measurements {
     std::vector<double> fma;
     std::vector<double> stream;
 };
+
+// One line per run on standard error: what ran, its score and its 24 kernel speeds, so that the
+// raw figures can be kept beside the summary.
+void print_progress(int round, int optimization, const Variant& variant, const Measurements& m,
+                    const Row& row) {
+    std::fprintf(stderr,
+                 "%s: round %d, %s, %s, %d thread(s): probes %.2f %.2f GFLOPS, score %.1f, kernels",
+                 TOOL, round + 1, TB_OPTIMIZATION_NAMES[optimization], variant.name.c_str(),
+                 m.threads, m.fma.back(), m.stream.back(), row[0]);
+    for (size_t k = 1; k < row.size(); ++k) {
+        std::fprintf(stderr, " %.0f", row[k]);
+    }
+    std::fprintf(stderr, "\n");
+}
 
 void print_measurements(const Settings& settings, const Measurements& measured, bool every_kernel) {
     std::printf("\n==== %d thread(s)\n", measured.threads);
@@ -615,7 +617,7 @@ int run_parent(const Settings& settings, bool every_kernel) {
                 return 1;
             }
             m.rows[b][v].push_back(row);
-            print_progress(round, settings.builds[b], settings.variants[v], m.threads, row);
+            print_progress(round, settings.builds[b], settings.variants[v], m, row);
         }
     }
     std::printf("%d runs of each, %.3g s per kernel; spread = (max - min) / median\n",
