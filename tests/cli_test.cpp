@@ -324,6 +324,21 @@ TEST(CliTest, WorkstationBenchmarkRunsEveryPlannedRun) {
         EXPECT_EQ(recorded.at(3).at("threads"), 2);
         EXPECT_EQ(recorded.at(3).at("time_per_kernel"), 0.08);
     }
+
+    // Both records name the copy of the optimised engine that ran, as the library gives it.
+    tb_context_t* context = tb_init();
+    tb_build_info_t optimized;
+    ASSERT_EQ(tb_get_build_info(context, TB_OPTIMIZED, &optimized), TB_STATUS_OK);
+    tb_cleanup(context);
+    EXPECT_EQ(record.at("builds").at(1).at("instruction_set_target"), optimized.target);
+    const std::string& html = run.contents.at("tamrel_benchmark_report.html");
+    const size_t builds = html.find("<div id=\"engine_builds\"");
+    ASSERT_NE(builds, std::string::npos);
+    EXPECT_GT(builds, html.find("<div id=\"kernel_charts\""));
+    EXPECT_NE(html.find(std::string("<td>Optimized</td>\n\t\t\t\t\t\t\t<td>") + optimized.target +
+                            "</td>",
+                        builds),
+              std::string::npos);
 }
 
 TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {

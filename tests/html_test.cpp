@@ -3,6 +3,7 @@
 #include "report_fixture.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace report_fixture;
 
@@ -70,6 +71,101 @@ TEST(HtmlReport, UnsetSystemTextsGiveEmptyCells) {
               std::string::npos);
     EXPECT_NE(page.find("<h1 class=\"thin_font\">0.000</h1>"), std::string::npos);
     EXPECT_NE(page.find("<h2 class=\"thin_font\">N/A</h2>"), std::string::npos);
+}
+
+// ---- the engine builds after the page's own content ----
+
+// What a Full benchmark on one thread ran (Single core in both builds), with its builds.
+tb_benchmark_record_t ran_with_builds() {
+    tb_benchmark_record_t record;
+    std::memset(&record, 0, sizeof record);
+    record.machine_known = 1;
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        record.runs[build][TB_RUN_SINGLE_CORE] = {1, 1, 0.5, -1};
+        std::snprintf(record.builds[build].architecture, sizeof record.builds[build].architecture,
+                      "%s", "x86_64");
+    }
+    std::snprintf(record.builds[TB_NON_OPTIMIZED].flags, sizeof record.builds[0].flags, "%s",
+                  "-O2 -O0 -ffp-contract=off");
+    std::snprintf(record.builds[TB_OPTIMIZED].target, sizeof record.builds[1].target, "%s",
+                  "x86-64-v2");
+    std::snprintf(record.builds[TB_OPTIMIZED].flags, sizeof record.builds[1].flags, "%s",
+                  "-O3 -march=x86-64-v2 --param=\"a<b\"");
+    return record;
+}
+
+std::string render_with(const tb_result_t& result, const tb_benchmark_record_t& record) {
+    const std::string path = temp_path("builds.html");
+    EXPECT_EQ(tb_benchmark_print_html(result, &record, path.c_str()), TB_STATUS_OK);
+    std::string content = read_file(path);
+    std::remove(path.c_str());
+    return content;
+}
+
+const char BUILDS_SECTION[] =
+    "\t\t\t<div id=\"engine_builds\" style=\"margin-top: 2.5em;\">\n"
+    "\t\t\t\t<h3 class=\"thin_font\">Engine builds</h3>\n"
+    "\t\t\t\t<table class=\"grey_border\">\n"
+    "\t\t\t\t\t<tbody>\n"
+    "\t\t\t\t\t\t<tr>\n"
+    "\t\t\t\t\t\t\t<td><b>Build</b></td>\n"
+    "\t\t\t\t\t\t\t<td><b>Instruction-set target</b></td>\n"
+    "\t\t\t\t\t\t\t<td><b>Architecture</b></td>\n"
+    "\t\t\t\t\t\t\t<td><b>Flags</b></td>\n"
+    "\t\t\t\t\t\t</tr>\n"
+    "\t\t\t\t\t\t<tr>\n"
+    "\t\t\t\t\t\t\t<td>Non optimized</td>\n"
+    "\t\t\t\t\t\t\t<td>none</td>\n"
+    "\t\t\t\t\t\t\t<td>x86_64</td>\n"
+    "\t\t\t\t\t\t\t<td>-O2 -O0 -ffp-contract=off</td>\n"
+    "\t\t\t\t\t\t</tr>\n"
+    "\t\t\t\t\t\t<tr>\n"
+    "\t\t\t\t\t\t\t<td>Optimized</td>\n"
+    "\t\t\t\t\t\t\t<td>x86-64-v2</td>\n"
+    "\t\t\t\t\t\t\t<td>x86_64</td>\n"
+    "\t\t\t\t\t\t\t<td>-O3 -march=x86-64-v2 --param=&quot;a&lt;b&quot;</td>\n"
+    "\t\t\t\t\t\t</tr>\n"
+    "\t\t\t\t\t</tbody>\n"
+    "\t\t\t\t</table>\n"
+    "\t\t\t</div>\n";
+
+// The page is the report as it is, the builds' section coming after all of it (the charts too).
+TEST(HtmlBuilds, SectionFollowsThePageUnchanged) {
+    const tb_result_t result = full_1();
+    const std::string page = render(tb_result_print_html, result, "plain.html");
+    const std::string with_builds = render_with(result, ran_with_builds());
+    const std::string end = "\t\t</div>\n\t</body>\n</html>";
+    ASSERT_EQ(page.substr(page.size() - end.size()), end);
+    EXPECT_EQ(with_builds, page.substr(0, page.size() - end.size()) + BUILDS_SECTION + end);
+}
+
+TEST(HtmlBuilds, OnlyTheBuildsThatRanAndOnlyWithAKnownMachine) {
+    const tb_result_t result = manual_optimized();
+    tb_benchmark_record_t optimized_only = ran_with_builds();
+    optimized_only.runs[TB_NON_OPTIMIZED][TB_RUN_SINGLE_CORE].valid = 0;
+    const std::string page = render_with(result, optimized_only);
+    EXPECT_EQ(page.find("<td>Non optimized</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>Optimized</td>\n\t\t\t\t\t\t\t<td>x86-64-v2</td>"), std::string::npos);
+
+    const std::string plain = render(tb_result_print_html, result, "plain.html");
+    tb_benchmark_record_t unknown = ran_with_builds();
+    unknown.machine_known = 0;
+    EXPECT_EQ(render_with(result, unknown), plain);
+    tb_benchmark_record_t nothing_ran = ran_with_builds();
+    std::memset(nothing_ran.runs, 0, sizeof nothing_ran.runs);
+    EXPECT_EQ(render_with(result, nothing_ran), plain);
+}
+
+// A caller-filled record whose texts fill their fields without a terminating zero.
+TEST(HtmlBuilds, UnterminatedTextsAreReadNoFurtherThanTheirFields) {
+    tb_benchmark_record_t record = ran_with_builds();
+    std::memset(record.builds[TB_OPTIMIZED].target, 'v', sizeof record.builds[1].target);
+    std::memset(record.builds[TB_OPTIMIZED].flags, 'f', sizeof record.builds[1].flags);
+    const std::string page = render_with(full_1(), record);
+    EXPECT_NE(page.find("<td>" + std::string(sizeof record.builds[1].target, 'v') + "</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td>" + std::string(sizeof record.builds[1].flags, 'f') + "</td>"),
+              std::string::npos);
 }
 
 } // namespace

@@ -10,11 +10,10 @@
 
 namespace {
 
-// The JSON record keeps what the benchmark ran beside the results; the other reports show only
-// the result record.
-int write_html(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
-               const char* path) {
-    return tb_result_print_html(result, path);
+// The JSON record keeps what the benchmark ran beside the results, and the HTML page names its
+// engine builds after its own content; the text report shows only the result record.
+int write_html(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
+    return tb_benchmark_print_html(result, &record, path);
 }
 
 int write_text(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,

@@ -1,6 +1,7 @@
 // The HTML report: one self-contained page with an embedded style sheet, written in one pass
-// with tab indentation and LF line ends, ending in the kernel speed charts. Every text from the
-// record is escaped.
+// with tab indentation and LF line ends, ending in the kernel speed charts and, when the
+// benchmark's record is given, the engine builds it ran with. Every text from the records is
+// escaped.
 #include "html.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
@@ -28,6 +29,10 @@ constexpr char MISSING_RATIO[] = "-";
 constexpr char KERNEL_NUMBER_FORMAT[] = "%i.";
 
 constexpr char THIN_FONT[] = "class=\"thin_font\"";
+constexpr char BUILDS_SECTION[] = "id=\"engine_builds\" style=\"margin-top: 2.5em;\"";
+constexpr char BUILDS_TITLE[] = "Engine builds";
+constexpr char NO_TARGET[] = "none";
+const char* const BUILD_COLUMNS[] = {"Build", "Instruction-set target", "Architecture", "Flags"};
 constexpr char WIDE_VALUE[] = "colspan=\"4\"";
 
 struct StyleRule {
@@ -336,7 +341,54 @@ void write_line_break(HtmlWriter* w) {
     report_printf(&w->out, "<br>\n");
 }
 
-void write_body(HtmlWriter* w, const tb_result_t& result) {
+bool build_ran(const tb_benchmark_record_t& record, int build) {
+    for (const tb_run_record_t& run : record.runs[build]) {
+        if (run.valid != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void write_build_row(HtmlWriter* w, int build, const tb_build_info_t& info) {
+    const auto target = report_field_text(info.target);
+    const auto architecture = report_field_text(info.architecture);
+    const auto flags = report_field_text(info.flags);
+    open_element(w, "tr");
+    write_cell(w, TB_OPTIMIZATION_NAMES[build]);
+    write_cell(w, target.text[0] != '\0' ? target.text : NO_TARGET);
+    write_cell(w, architecture.text);
+    write_cell(w, flags.text);
+    close_element(w, "tr");
+}
+
+// What each build that ran was compiled as, so two pages tell whether their Optimized figures
+// come from the same code.
+void write_build_section(HtmlWriter* w, const tb_benchmark_record_t& record) {
+    if (record.machine_known == 0 ||
+        !(build_ran(record, TB_NON_OPTIMIZED) || build_ran(record, TB_OPTIMIZED))) {
+        return;
+    }
+    open_element(w, "div", BUILDS_SECTION);
+    write_element(w, "h3", THIN_FONT, BUILDS_TITLE);
+    open_element(w, "table", "class=\"grey_border\"");
+    open_element(w, "tbody");
+    open_element(w, "tr");
+    for (const char* column : BUILD_COLUMNS) {
+        write_bold_cell(w, column);
+    }
+    close_element(w, "tr");
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        if (build_ran(record, build)) {
+            write_build_row(w, build, record.builds[build]);
+        }
+    }
+    close_element(w, "tbody");
+    close_element(w, "table");
+    close_element(w, "div");
+}
+
+void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record) {
     open_element(w, "body");
     open_element(w, "div", "class=\"container\"");
     write_banner(w);
@@ -354,15 +406,18 @@ void write_body(HtmlWriter* w, const tb_result_t& result) {
     close_element(w, "div");
     // The charts come after all the tables and tiles, which stay as they are.
     chart_write_section(&w->out, w->depth, result);
+    if (record != nullptr) {
+        write_build_section(w, *record);
+    }
     close_element(w, "div");
     close_element(w, "body");
 }
 
-void write_page(HtmlWriter* w, const tb_result_t& result) {
+void write_page(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record) {
     report_printf(&w->out, "\n<html xmlns=\"%s\">\n", HTML_NAMESPACE);
     w->depth = 1;
     write_head(w);
-    write_body(w, result);
+    write_body(w, result, record);
     // The page ends with its closing tag, without a line break after it.
     report_printf(&w->out, "</html>");
 }
@@ -397,15 +452,32 @@ int html_write_escaped(std::FILE* file, const char* text) {
     return result;
 }
 
-extern "C" int tb_result_print_html(tb_result_t result, const char* path) {
-    if (path == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
+namespace {
+
+int write_html_file(const tb_result_t& result, const tb_benchmark_record_t* record,
+                    const char* path) {
     HtmlWriter w;
     w.depth = 0;
     if (!report_open(&w.out, path, "w")) {
         return report_failure_status(errno);
     }
-    write_page(&w, result);
+    write_page(&w, result, record);
     return report_close(&w.out);
+}
+
+} // namespace
+
+extern "C" int tb_result_print_html(tb_result_t result, const char* path) {
+    if (path == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    return write_html_file(result, nullptr, path);
+}
+
+extern "C" int tb_benchmark_print_html(tb_result_t result, const tb_benchmark_record_t* record,
+                                       const char* path) {
+    if (record == nullptr || path == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    return write_html_file(result, record, path);
 }

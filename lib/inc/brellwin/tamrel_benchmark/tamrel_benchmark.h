@@ -355,6 +355,13 @@ TB_API int tb_get_benchmark_record(const tb_context_t* context, tb_benchmark_rec
  * touched); otherwise statuses as tb_result_print_text. */
 TB_API int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record_t* record,
                                    const char* path);
+/* Writes the HTML report as tb_result_print_html does and, after all of its content, a section
+ * naming the engine builds that the benchmark ran with, as the record gives them: each build's
+ * instruction-set target, architecture and compile flags. A record that knows no machine
+ * (machine_known 0) adds nothing. TB_STATUS_NULL_POINTER when a pointer is null; otherwise
+ * statuses as tb_result_print_text. */
+TB_API int tb_benchmark_print_html(tb_result_t result, const tb_benchmark_record_t* record,
+                                   const char* path);
 /* tb_benchmark_print_json for a caller that holds only the settings: each slot is taken to hold
  * what a complete benchmark with these settings puts there (its planned run, or the copy the
  * scoring makes), a Manual run in the build whose Manual slot is filled. Same statuses. */
