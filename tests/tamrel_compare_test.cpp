@@ -238,6 +238,14 @@ std::vector<CompareCase> compare_cases() {
                      r["builds"][0]["runs"].erase(0);
                  }),
          0, "one_side", "", PAIR_NOTE},
+        // Another compiler and version: warned in the head, compared all the same.
+        {"measured_differently", OLD_NEW,
+         pair_of(manual_record,
+                 [](Json& r) {
+                     r["system"]["compiler"] = "clang version 16.0.6";
+                     r["system"]["version"] = "3.4.0";
+                 }),
+         0, "differences", "", PAIR_NOTE},
         // Medians and the rank test: pure noise between two sets of the same machine and build,
         // and a halved speed.
         {"noise", sides(QUIET_A, QUIET_B), measured_records(), 0, "noise", "", ""},
