@@ -64,8 +64,8 @@ const std::vector<DifferenceCase> CASES = {
          r->usable_cores = 4;
          r->architecture = "aarch64";
      },
-     {"Warning: the usable processor counts differ (12 against 4): the Multi core runs used "
-      "different thread counts",
+     {"Warning: the usable processor counts differ (12 against 4): a benchmark on the detected "
+      "count runs other thread counts",
       "Warning: the architectures differ (x86_64 against aarch64): the figures compare "
       "instruction sets as well as machines"}},
     // A format 1 record names no target, flags, architecture or processor count: unknown is no

@@ -261,7 +261,7 @@ TEST_F(HtmlBrowser, ScreenshotOfTheChartsIsLeftInTheBuildFolder) {
 // higher score, the outlier's bar in its own class and colour. Leaves a screenshot too.
 TEST_F(HtmlBrowser, FleetPageShowsARankedBarPerRecordAndTheOutlierInRed) {
     const std::vector<std::string> names = {"quiet_a1", "quiet_b4", "quiet_a3", "quiet_a4",
-                                            "quiet_b1", "quiet_b2", "busy_3",   "quiet_b3"};
+                                            "quiet_b1", "quiet_a5", "busy_3",   "quiet_b3"};
     run_options_t options;
     options.prepare = [&names](const std::string& directory) {
         for (const std::string& name : names) {

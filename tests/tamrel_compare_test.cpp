@@ -143,9 +143,10 @@ std::string usage_error(const std::string& message) {
 
 const std::vector<std::string> OLD_NEW = {"old.json", "new.json"};
 
-// Records of real benchmarks on the development machine (-t 0.2 -j 1, Manual): quiet_a and
-// quiet_b alternated on CPUs 0-11 of an otherwise busy machine, busy_ beside a busy loop on
-// the benchmark's one CPU, which halves every speed.
+// Records of real benchmarks on the development machine (-t 0.2 -j 1, Manual) while colleagues
+// built and measured on it: quiet_a and quiet_b alternated on CPUs 0-11 (quiet_a2 and quiet_b2
+// met a busy moment), busy_ beside a busy loop on the benchmark's one CPU, which halves every
+// speed; format1_ as the program wrote them before format 2.
 std::vector<std::string> measured(const std::vector<std::string>& names) {
     std::vector<std::string> files;
     for (const std::string& name : names) {
@@ -157,12 +158,16 @@ std::vector<std::string> measured(const std::vector<std::string>& names) {
 const std::vector<std::string> QUIET_A = {"quiet_a1", "quiet_a2", "quiet_a3", "quiet_a4"};
 const std::vector<std::string> QUIET_B = {"quiet_b1", "quiet_b2", "quiet_b3", "quiet_b4"};
 const std::vector<std::string> BUSY = {"busy_1", "busy_2", "busy_3", "busy_4"};
+const std::vector<std::string> FORMAT_1 = {"format1_1", "format1_2", "format1_3", "format1_4"};
+const std::vector<std::string> MORE_QUIET = {"quiet_a5"};
+// Four quiet records that met no busy moment.
+const std::vector<std::string> UNDISTURBED = {"quiet_a1", "quiet_a3", "quiet_a4", "quiet_a5"};
 
 // The measured records copied into the working directory.
 std::function<void(const std::string&)>
 measured_records(std::function<void(const std::string&)> more = nullptr) {
     return [more](const std::string& directory) {
-        for (const auto* set : {&QUIET_A, &QUIET_B, &BUSY}) {
+        for (const auto* set : {&QUIET_A, &QUIET_B, &BUSY, &FORMAT_1, &MORE_QUIET}) {
             for (const std::string& name : *set) {
                 write_file(
                     directory + "/" + name + ".json",
@@ -187,7 +192,7 @@ std::vector<std::string> sides(const std::vector<std::string>& old_names,
 
 // A fleet of eight: seven quiet records and one beside a busy loop.
 const std::vector<std::string> FLEET = {"quiet_a1", "quiet_b4", "quiet_a3", "quiet_a4",
-                                        "quiet_b1", "quiet_b2", "busy_3",   "quiet_b3"};
+                                        "quiet_b1", "quiet_a5", "busy_3",   "quiet_b3"};
 
 std::vector<std::string> with_options(std::vector<std::string> options,
                                       const std::vector<std::string>& files) {
@@ -249,7 +254,10 @@ std::vector<CompareCase> compare_cases() {
         // Medians and the rank test: pure noise between two sets of the same machine and build,
         // and a halved speed.
         {"noise", sides(QUIET_A, QUIET_B), measured_records(), 0, "noise", "", ""},
-        {"real_change", sides(QUIET_A, BUSY), measured_records(), 0, "change", "", ""},
+        {"real_change", sides(UNDISTURBED, BUSY), measured_records(), 0, "change", "", ""},
+        // Format 1 names no host, target or processor count: unknown, and no warning for them.
+        {"format_1_against_format_2", sides(FORMAT_1, QUIET_B), measured_records(), 0,
+         "format1_format2", "", ""},
         // Two and three records: medians and threshold marks, no p-values.
         {"too_few_for_the_test", sides({"quiet_a1", "quiet_a2"}, {"busy_1", "busy_2", "quiet_b1"}),
          measured_records(), 0, "too_few", "", ""},
@@ -258,8 +266,8 @@ std::vector<CompareCase> compare_cases() {
         {"fleet_csv", with_options({"--fleet", "--csv"}, measured(FLEET)), measured_records(), 3,
          "fleet_csv", "", ""},
         // Alike records flag nothing.
-        {"fleet_without_outliers", with_options({"--fleet"}, measured(QUIET_B)), measured_records(),
-         0, "fleet_alike", "", ""},
+        {"fleet_without_outliers", with_options({"--fleet"}, measured(UNDISTURBED)),
+         measured_records(), 0, "fleet_alike", "", ""},
         // Records of other thread counts are ranked, with a warning.
         {"fleet_of_thread_counts",
          {"--fleet", "old.json", "new.json"},
@@ -293,19 +301,8 @@ std::vector<CompareCase> compare_cases() {
           "quiet_b1.json"},
          measured_records(),
          1,
-         nullptr,
-         "Fleet of 2 records, ranked by score (the overall score; for a Manual benchmark its "
-         "Manual run's score) and its ratio to the median.\n\n"
-         "Rank  Score  Ratio  Overall  Optimized  Single core  Multi core  Flag  Host     "
-         "Processor  Comment  File\n"
-         "   1   1076  1.007        -          -            -           -        unknown  AMD "
-         "EPYC            quiet_a1.json\n"
-         "   2   1061  0.993        -          -            -           -        unknown  AMD "
-         "EPYC            quiet_b1.json\n\n"
-         "Median score 1068, median absolute deviation 7.49; outliers are below 1015 (more than 3 "
-         "deviations and at least 5 % below the median): none.\n"
-         "Failed: node7.2: tamrel_benchmark: the Optimized build computes a wrong result [2J\n"
-         "Records: 2 given, 2 read, 0 refused; 1 benchmark failed.\n",
+         "fleet_failed",
+         "",
          "tamrel_compare: 'node7.2': failed: tamrel_benchmark: the Optimized build computes a "
          "wrong result [2J\n"
          "tamrel_compare: Records: 2 given, 2 read, 0 refused; 1 benchmark failed.\n"},

@@ -59,7 +59,7 @@ const Fact FACTS[] = {
      "shorter measurements vary more and the figures compare settings as well as machines"},
     {mode, "the modes", "only the run types that both hold are compared"},
     {usable_cores, "the usable processor counts",
-     "the Multi core runs used different thread counts"},
+     "a benchmark on the detected count runs other thread counts"},
     {architecture, "the architectures", "the figures compare instruction sets as well as machines"},
 };
 

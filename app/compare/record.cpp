@@ -67,6 +67,22 @@ bool read_text(Check* check, const Json& object, const std::string& where, const
     return true;
 }
 
+// A text of format 2, or null (or, in a record that lacks it, nothing) for an unknown one,
+// read as empty.
+bool read_optional_text(Check* check, const Json& object, const std::string& where, const char* key,
+                        std::string* value) {
+    const Json* found = member(object, key);
+    if (found == nullptr || found->is_null()) {
+        value->clear();
+        return true;
+    }
+    if (!found->is_string()) {
+        return refuse_shape(check, path_of(where, key), "a text or null");
+    }
+    *value = record_clean_text(found->get<std::string>());
+    return true;
+}
+
 // A number, or null for one that was not finite.
 bool read_number(Check* check, const Json& object, const std::string& where, const char* key,
                  double* value) {
@@ -140,10 +156,29 @@ bool read_format(Check* check, const Json& root, int* format_version) {
     return true;
 }
 
+// The facts format 2 added to the head: the host, the architecture, the usable processors.
+bool read_format_2_head(Check* check, const Json& system, Record* record) {
+    if (!read_optional_text(check, system, "system", "host_name", &record->host) ||
+        !read_optional_text(check, system, "system", "architecture", &record->architecture)) {
+        return false;
+    }
+    const Json* usable = member(system, "usable_cores");
+    if (usable == nullptr || usable->is_null()) {
+        return true;
+    }
+    if (!usable->is_object()) {
+        return refuse_shape(check, "system.usable_cores", "an object or null");
+    }
+    return read_count(check, *usable, "system.usable_cores", "count", true, &record->usable_cores);
+}
+
 bool read_head(Check* check, const Json& root, Record* record) {
     const Json* system = read_object(check, root, "", "system");
     const Json* settings = system != nullptr ? read_object(check, root, "", "settings") : nullptr;
     if (settings == nullptr) {
+        return false;
+    }
+    if (record->format >= 2 && !read_format_2_head(check, *system, record)) {
         return false;
     }
     return read_text(check, *system, "system", "version", &record->version) &&
@@ -216,11 +251,16 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
            read_kernels(check, run, where, out);
 }
 
-bool read_build(Check* check, const Json& build, const std::string& where, int index,
+bool read_build(Check* check, const Json& build, const std::string& where, int index, int format,
                 RecordBuild* out) {
     std::string name;
     if (!build.is_object()) {
         return refuse_shape(check, where, "an object");
+    }
+    if (format >= 2 &&
+        (!read_optional_text(check, build, where, "compile_flags", &out->compile_flags) ||
+         !read_optional_text(check, build, where, "instruction_set_target", &out->target))) {
+        return false;
     }
     if (!read_text(check, build, where, "name", &name) ||
         !read_number(check, build, where, "score", &out->score) ||
@@ -251,10 +291,16 @@ bool read_builds(Check* check, const Json& root, Record* record) {
     }
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         const size_t index = static_cast<size_t>(build);
-        if (!read_build(check, (*builds)[index], path_of("builds", index), build,
+        if (!read_build(check, (*builds)[index], path_of("builds", index), build, record->format,
                         &record->builds[build])) {
             return false;
         }
+    }
+    if (record->format >= 2) {
+        // Format 2 names every build's target; null is a build without one.
+        const RecordBuild& optimized = record->builds[TB_OPTIMIZED];
+        record->optimized_flags = optimized.compile_flags;
+        record->optimized_target = optimized.target.empty() ? "none" : optimized.target;
     }
     return true;
 }

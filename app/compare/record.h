@@ -22,6 +22,10 @@ struct RecordRun {
 struct RecordBuild {
     double score;
     double optimized_ratio;
+    // Format 2: the compile flags and the instruction-set target; empty when unknown (or, for
+    // the target, when the build has none).
+    std::string compile_flags;
+    std::string target;
     // Indexed by run type, as in the result record.
     RecordRun runs[TB_RUN_TYPE_COUNT];
 };
