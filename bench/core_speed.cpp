@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace tamrel;
+
 namespace {
 
 const int MEASUREMENTS_PER_THREAD = 72; // 3 sections x 24 kernels

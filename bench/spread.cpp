@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+using namespace tamrel;
+
 extern char** environ;
 
 namespace {

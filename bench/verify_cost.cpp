@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace tamrel;
+
 namespace {
 
 const double SHORTEST_DEFAULT_BENCHMARK_SECONDS = 2 * 72 * 0.5;

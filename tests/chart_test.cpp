@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+using namespace tamrel;
+
 using namespace report_fixture;
 using test_support::count_of;
 

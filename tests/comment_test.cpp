@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 const size_t FIELD_SIZE = 128;

@@ -11,7 +11,7 @@
 class ConsoleContextTest : public testing::Test {
   protected:
     void SetUp() override {
-        context = benchmark_create_context(test_support::heap_text("Test CPU"), 12);
+        context = tamrel::benchmark_create_context(test_support::heap_text("Test CPU"), 12);
         ASSERT_NE(context, nullptr);
     }
     void TearDown() override { tb_cleanup(context); }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 using testing::internal::CaptureStdout;

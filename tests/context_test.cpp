@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 using test_support::heap_text;

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+using namespace tamrel;
+
 namespace {
 
 // The copy of the optimised engine that this machine runs as the Optimized build.

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 std::string take(char* text) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 struct ContextDeleter {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 using testing::internal::CaptureStderr;

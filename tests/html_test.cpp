@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace tamrel;
+
 using namespace report_fixture;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace tamrel;
+
 using namespace report_fixture;
 using Json = nlohmann::json;
 

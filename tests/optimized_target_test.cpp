@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 using testing::internal::CaptureStderr;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace tamrel;
+
 namespace {
 
 using namespace run_fixture;

@@ -16,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace tamrel;
+
 namespace {
 
 std::string take(char* text) {

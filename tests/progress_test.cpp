@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+using namespace tamrel;
+
 namespace {
 
 using namespace run_fixture;

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tamrel;
+
 using namespace report_fixture;
 
 namespace {

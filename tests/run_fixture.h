@@ -49,7 +49,8 @@ class RunTest : public testing::Test {
   protected:
     void SetUp() override {
         stub_engine_reset();
-        context = benchmark_create_context(test_support::heap_text("Test CPU"), DETECTED_CORES);
+        context =
+            tamrel::benchmark_create_context(test_support::heap_text("Test CPU"), DETECTED_CORES);
         ASSERT_NE(context, nullptr);
         progress.main_thread = pthread_self();
         std::memset(&result, 0xA5, sizeof result);

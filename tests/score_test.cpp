@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace tamrel;
+
 namespace {
 
 TEST(StatisticsTest, EqualSpeedsGiveEqualStatistics) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace tamrel;
+
 stub_engine_config_t g_stub_engine;
 stub_engine_run_t g_stub_runs[STUB_RUN_LOG_CAPACITY];
 int g_stub_run_count = 0;
@@ -109,6 +111,8 @@ void stub_verify_optimized(tb_core_verification_t* verification) {
 } // namespace
 
 // The stand-in's builds take the place of the library's generated table.
+namespace tamrel {
+
 const benchmark_engine_build_t BENCHMARK_NONOPTIMIZED_ENGINE = {
     "", 0, "stub -O0", stub_core_nonoptimized, stub_verify_nonoptimized};
 
@@ -117,3 +121,5 @@ const benchmark_engine_build_t BENCHMARK_OPTIMIZED_ENGINES[] = {
 };
 
 const int BENCHMARK_OPTIMIZED_ENGINE_COUNT = 1;
+
+} // namespace tamrel

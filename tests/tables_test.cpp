@@ -8,6 +8,8 @@
 
 #include <limits>
 
+using namespace tamrel;
+
 namespace {
 
 TEST(ScorePrecision, StrictLimitsAndSpecialValues) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+using namespace tamrel;
+
 using namespace report_fixture;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <sched.h>
 
+using namespace tamrel;
+
 namespace {
 
 void* add_one(void* argument) {

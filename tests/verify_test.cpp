@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace tamrel;
+
 namespace {
 
 const char* const kTablePath = TB_SOURCE_DIR "/lib/src/verify_table.cpp";
@@ -81,6 +83,8 @@ void write_table(const tb_core_verification_t& pass) {
         "explains it.\n"
         "#include \"verify.h\"\n"
         "\n"
+        "namespace tamrel {\n"
+        "\n"
         "const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {\n",
         file);
     for (int part = 0; part < 2; ++part) {
@@ -103,7 +107,7 @@ void write_table(const tb_core_verification_t& pass) {
         }
         std::fputs("    },\n", file);
     }
-    std::fputs("};\n", file);
+    std::fputs("};\n\n} // namespace tamrel\n", file);
     ASSERT_EQ(std::fclose(file), 0);
 }
 

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace tamrel {
+
 namespace {
 
 const double DEFAULT_EXECUTION_TIME = 0.5;
@@ -93,6 +95,10 @@ void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engi
     context->optimized_engine = benchmark_choose_engine(engines, count, x86_64_level);
 }
 
+} // namespace tamrel
+
+using namespace tamrel;
+
 tb_context_t* tb_init(void) {
     tb_context_t* context = benchmark_create_context(get_cpu_name(), get_core_count());
     if (context != nullptr) {
@@ -118,9 +124,13 @@ int tb_cleanup(tb_context_t* context) {
     return TB_STATUS_OK;
 }
 
+namespace tamrel {
+
 bool benchmark_execution_time_is_valid(double seconds) {
     return std::isfinite(seconds) && seconds >= 0.0 && seconds <= TB_MAX_EXECUTION_TIME;
 }
+
+} // namespace tamrel
 
 int tb_set_core_count_limit(tb_context_t* context, int count) {
     if (context == nullptr) {
@@ -199,6 +209,8 @@ int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
     return TB_STATUS_OK;
 }
 
+namespace tamrel {
+
 int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {
     char buffer[TIMESTAMP_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, "%02i:%02i %02i/%02i/%i", moment->tm_hour, moment->tm_min,
@@ -214,3 +226,5 @@ int benchmark_fill_timestamp(tb_context_t* context) {
     }
     return benchmark_fill_timestamp_from(context, &local);
 }
+
+} // namespace tamrel

@@ -72,6 +72,8 @@ struct tb_context_t {
     double engine_warm_up_seconds;
 };
 
+namespace tamrel {
+
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */
 tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
 /* Gives the context the copies of the optimised engine and the processor's x86-64 level, and
@@ -87,5 +89,7 @@ bool benchmark_execution_time_is_valid(double seconds);
 int benchmark_fill_timestamp(tb_context_t* context);
 /* Replaces the context's date with the given broken-down time. */
 int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
+
+} // namespace tamrel
 
 #endif

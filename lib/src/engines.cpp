@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tamrel {
+
 namespace {
 
 // Copies a text into a fixed field, cut to the field.
@@ -57,6 +59,10 @@ const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context,
     return optimization == TB_OPTIMIZED ? context->optimized_engine
                                         : &BENCHMARK_NONOPTIMIZED_ENGINE;
 }
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 int tb_get_optimized_copy_count(const tb_context_t* context) {
     return context != nullptr ? context->optimized_engine_count : 0;

@@ -21,6 +21,8 @@ struct benchmark_engine_build_t {
     void (*verify_entry)(tb_core_verification_t* verification);
 };
 
+namespace tamrel {
+
 extern const benchmark_engine_build_t BENCHMARK_NONOPTIMIZED_ENGINE;
 /* In the order of TB_OPTIMIZED_ARCH; at least one. */
 extern const benchmark_engine_build_t BENCHMARK_OPTIMIZED_ENGINES[];
@@ -43,5 +45,7 @@ const benchmark_engine_build_t* benchmark_find_engine(const char* target);
 
 /* The engine build that runs a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) in this context. */
 const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int optimization);
+
+} // namespace tamrel
 
 #endif

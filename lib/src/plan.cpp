@@ -2,6 +2,8 @@
 // most engine threads one run may use.
 #include "plan.h"
 
+namespace tamrel {
+
 namespace {
 
 // An engine thread's records are well under 1 MB; the rest covers its stack's touched pages and
@@ -23,9 +25,15 @@ int benchmark_max_thread_count_for(long long physical_bytes) {
     return count < THREAD_COUNT_CEILING ? static_cast<int>(count) : THREAD_COUNT_CEILING;
 }
 
+} // namespace tamrel
+
+using namespace tamrel;
+
 int tb_get_max_thread_count(const tb_context_t* context) {
     return context == nullptr ? 0 : context->max_thread_count;
 }
+
+namespace tamrel {
 
 namespace {
 
@@ -129,3 +137,5 @@ int benchmark_plan_runs(tb_context_t* context) {
     context->task_count += count;
     return count;
 }
+
+} // namespace tamrel

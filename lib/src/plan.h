@@ -5,6 +5,8 @@
 
 #include "context.h"
 
+namespace tamrel {
+
 /* Whether the settings plan runs that all have threads to run: a setting below 1 leaves a Manual,
  * Multi core or Workstation run without any (a Full plan then runs only Single core). */
 bool benchmark_settings_make_a_plan(const tb_context_t* context);
@@ -22,5 +24,7 @@ int benchmark_plan_runs(tb_context_t* context);
 
 /* The engine threads one run may use with this much physical memory (0 when unknown). */
 int benchmark_max_thread_count_for(long long physical_bytes);
+
+} // namespace tamrel
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace tamrel {
+
 namespace {
 
 const size_t PROGRESS_MESSAGE_SIZE = 256;
@@ -36,3 +38,5 @@ int benchmark_proxy_progress_callback(void* data, int current_kernel, int curren
         benchmark_progress_percentage(index, context->task_count, current_kernel, current_run);
     return context->progress_callback(context->callback_data, percent, message);
 }
+
+} // namespace tamrel

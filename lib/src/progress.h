@@ -2,8 +2,12 @@
 #ifndef TAMREL_BENCHMARK_PROGRESS_H
 #define TAMREL_BENCHMARK_PROGRESS_H
 
+namespace tamrel {
+
 /* The engine's progress handler for the first thread of a run; data is the context. Passes the
  * user's callback a percentage of the whole benchmark and a message. */
 int benchmark_proxy_progress_callback(void* data, int current_kernel, int current_run);
+
+} // namespace tamrel
 
 #endif

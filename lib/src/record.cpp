@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tamrel {
+
 void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                             int manual_build) {
     std::memset(record, 0, sizeof *record);
@@ -120,3 +122,5 @@ void benchmark_record_end_time(tb_benchmark_record_t* record, const struct tm* l
     }
     record->wall_time = wall_time;
 }
+
+} // namespace tamrel

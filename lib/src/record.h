@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <time.h>
 
+namespace tamrel {
+
 /* An empty record of a benchmark that starts from these settings. */
 void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                             int manual_build);
@@ -29,5 +31,7 @@ void benchmark_record_start_time(tb_benchmark_record_t* record, const struct tm*
 /* Notes the end of the benchmark (null as above) and its wall time in seconds. */
 void benchmark_record_end_time(tb_benchmark_record_t* record, const struct tm* local,
                                double wall_time);
+
+} // namespace tamrel
 
 #endif

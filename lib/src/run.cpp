@@ -19,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace tamrel {
+
 namespace {
 
 const char DONE_MESSAGE[] = "Done!";
@@ -211,6 +213,10 @@ int execute_queue(tb_context_t* context, tb_result_t* result) {
 }
 
 } // namespace
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     if (context == nullptr || result == nullptr) {

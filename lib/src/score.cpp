@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace tamrel {
+
 namespace {
 
 // The number of kernel speeds as the divisor of the means.
@@ -107,3 +109,5 @@ void benchmark_score_builds(tb_result_t* result) {
         block.ratio = block.score / base;
     }
 }
+
+} // namespace tamrel

@@ -5,6 +5,8 @@
 
 #include "brellwin/tamrel_benchmark/types.h"
 
+namespace tamrel {
+
 /* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
  * marks the slot valid with ratio 0. */
 void benchmark_compute_statistics(tb_run_result_t* run);
@@ -15,5 +17,7 @@ void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[T
 /* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
  * multiprocessor ratios and the optimized ratio. */
 void benchmark_score_builds(tb_result_t* result);
+
+} // namespace tamrel
 
 #endif

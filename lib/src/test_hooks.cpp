@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace tamrel {
+
 namespace {
 
 // The expected values with one checksum off, for the build that the switch names.
@@ -114,3 +116,5 @@ void benchmark_apply_test_hooks(tb_context_t* context) {
         signal_while_writing(signal_number);
     }
 }
+
+} // namespace tamrel

@@ -14,6 +14,10 @@
 
 #include "context.h"
 
+namespace tamrel {
+
 void benchmark_apply_test_hooks(tb_context_t* context);
+
+} // namespace tamrel
 
 #endif

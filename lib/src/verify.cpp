@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tamrel {
+
 const double BENCHMARK_OPTIMIZED_TOLERANCE = 1e-6;
 
 namespace {
@@ -125,6 +127,10 @@ int benchmark_verify_planned_builds(tb_context_t* context) {
     }
     return TB_STATUS_OK;
 }
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 int tb_get_verification_failure(const tb_context_t* context, tb_verification_failure_t* failure) {
     if (context == nullptr || failure == nullptr) {

@@ -14,6 +14,8 @@ struct benchmark_expected_values_t {
     long long flops[TB_CORE_SECTION_COUNT][TB_KERNEL_COUNT];
 };
 
+namespace tamrel {
+
 /* The values of the unoptimised build's pass (verify_table.cpp). */
 extern const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES;
 
@@ -44,5 +46,7 @@ double benchmark_largest_relative_difference(const tb_core_verification_t* compu
  * verification failure filled; TB_STATUS_ENGINE_OUT_OF_MEMORY when a pass could not get its
  * records, with the run failure {0, 0, ENOMEM} and the verification failure naming the build. */
 int benchmark_verify_planned_builds(tb_context_t* context);
+
+} // namespace tamrel
 
 #endif

@@ -7,6 +7,8 @@
 // golden files in CONTRIBUTING.md). A change here belongs with the engine change that explains it.
 #include "verify.h"
 
+namespace tamrel {
+
 const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {
     // The checksums.
     {
@@ -177,3 +179,5 @@ const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {
         },
     },
 };
+
+} // namespace tamrel

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tamrel {
+
 namespace {
 
 struct arm_vendor_t {
@@ -188,3 +190,5 @@ char* get_cpuinfo_cpu_name(void) {
     const std::string text = read_cpuinfo();
     return cpu_name_from_cpuinfo(text.c_str());
 }
+
+} // namespace tamrel

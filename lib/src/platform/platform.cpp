@@ -16,6 +16,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+
+namespace tamrel {
 #define TB_HAVE_CPUID 1
 #else
 #define TB_HAVE_CPUID 0
@@ -456,3 +458,5 @@ double get_monotonic_seconds(void) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+} // namespace tamrel

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace tamrel {
+
 /* The processors this process can use: usable_core_count of the three facts below; -1 when
  * neither the affinity mask nor the online count can be had. */
 int get_core_count(void);
@@ -103,5 +105,7 @@ bool get_machine_architecture(char* architecture, size_t size);
 
 /* Seconds of a clock that only moves forward, for measuring how long something took. */
 double get_monotonic_seconds(void);
+
+} // namespace tamrel
 
 #endif

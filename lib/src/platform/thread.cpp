@@ -9,6 +9,8 @@ struct thread_handle_t {
     pthread_t id;
 };
 
+namespace tamrel {
+
 namespace {
 
 // Starts the thread bound to cpu; an error number when the attributes or the thread cannot be
@@ -58,3 +60,5 @@ void thread_join(thread_handle_t* handle) {
     pthread_join(handle->id, nullptr);
     std::free(handle);
 }
+
+} // namespace tamrel

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tamrel {
+
 namespace {
 
 // A compile-time fact of this library's code: the sanitizer options of the build, or a
@@ -30,6 +32,10 @@ bool built_with_optimization() {
 }
 
 } // namespace
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 int tb_get_measurement_warnings(const tb_context_t* context, tb_measurement_warnings_t* warnings) {
     if (context == nullptr || warnings == nullptr) {

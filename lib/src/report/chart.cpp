@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tamrel {
+
 namespace {
 
 constexpr char SVG_NAMESPACE[] = "http://www.w3.org/2000/svg";
@@ -421,3 +423,5 @@ void chart_write_section(ReportFile* out, int depth, const tb_result_t& result) 
     }
     close_group(&w, "div");
 }
+
+} // namespace tamrel

@@ -6,6 +6,8 @@
 #include "brellwin/tamrel_benchmark/types.h"
 #include "report_file.h"
 
+namespace tamrel {
+
 // Whether a speed can go on a logarithmic axis: finite and above zero.
 bool chart_is_drawable(double speed);
 
@@ -26,5 +28,7 @@ double chart_position(const ChartAxis& axis, double speed, double length);
 // Writes the chart section, indented by depth tabs, with a chart for every run type present in
 // either build; writes nothing when no run type is present.
 void chart_write_section(ReportFile* out, int depth, const tb_result_t& result);
+
+} // namespace tamrel
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace tamrel {
+
 namespace {
 
 const char BLANK[] = " ";
@@ -127,3 +129,5 @@ void benchmark_copy_comment(char* field, size_t size, const char* comment) {
         read += length;
     }
 }
+
+} // namespace tamrel

@@ -4,11 +4,15 @@
 
 #include <stddef.h>
 
+namespace tamrel {
+
 /* Copies the comment into a field of size bytes as valid UTF-8: every byte sequence that is no
  * UTF-8 replaced by U+FFFD, every control character (a byte below 0x20 other than tab, 0x7F, a
  * C1 control U+0080 to U+009F, and a lone byte 0x80 to 0x9F) by a blank; cut to at most
  * size - 1 bytes before a character that would not fit whole, zero bytes after it to the end
  * of the field. */
 void benchmark_copy_comment(char* field, size_t size, const char* comment);
+
+} // namespace tamrel
 
 #endif

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+namespace tamrel {
+
 namespace {
 
 constexpr char HTML_NAMESPACE[] = "http://www.w3.org/1999/xhtml";
@@ -466,6 +468,10 @@ int write_html_file(const tb_result_t& result, const tb_benchmark_record_t* reco
 }
 
 } // namespace
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 extern "C" int tb_result_print_html(tb_result_t result, const char* path) {
     if (path == nullptr) {

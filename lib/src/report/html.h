@@ -4,8 +4,12 @@
 
 #include <cstdio>
 
+namespace tamrel {
+
 // Writes text with & < > " ' replaced by their character references, so any text shows as
 // typed. Returns a negative value when a write failed.
 int html_write_escaped(std::FILE* file, const char* text);
+
+} // namespace tamrel
 
 #endif

@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+namespace tamrel {
+
 namespace {
 
 // Keeps the keys in the order they are added, so the record reads in the order of its schema.
@@ -244,6 +246,10 @@ bool json_record_text(const tb_result_t& result, const tb_benchmark_record_t& re
         return false;
     }
 }
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 extern "C" int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record_t* record,
                                        const char* path) {

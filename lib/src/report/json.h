@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tamrel {
+
 // A benchmark date "HH:MM DD/MM/YYYY" as ISO 8601 local time "YYYY-MM-DDTHH:MM"; empty when the
 // text has another form or names no real hour, minute, day or month.
 std::string json_iso_date(const char* date);
@@ -13,5 +15,7 @@ std::string json_iso_date(const char* date);
 // The whole record as text, ending in a line break; false when memory ran out.
 bool json_record_text(const tb_result_t& result, const tb_benchmark_record_t& record,
                       std::string* text);
+
+} // namespace tamrel
 
 #endif

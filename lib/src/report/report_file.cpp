@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tamrel {
+
 int (*report_sync_file)(int descriptor) = fsync;
 
 namespace {
@@ -211,6 +213,10 @@ bool report_open(ReportFile* out, const char* path, const char* mode) {
     return true;
 }
 
+} // namespace tamrel
+
+using namespace tamrel;
+
 extern "C" int tb_check_report_path(const char* path) {
     if (path == nullptr) {
         return TB_STATUS_NULL_POINTER;
@@ -236,6 +242,8 @@ extern "C" int tb_check_report_path(const char* path) {
     }
     return TB_STATUS_OK;
 }
+
+namespace tamrel {
 
 void report_check(ReportFile* out, int written) {
     if (written < 0) {
@@ -287,6 +295,8 @@ int report_close(ReportFile* out) {
     out->temporary_path = nullptr;
     return TB_STATUS_OK;
 }
+
+} // namespace tamrel
 
 extern "C" int tb_remove_unfinished_reports(void) {
     // A handler that returns must leave errno as the interrupted code had it.

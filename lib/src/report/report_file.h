@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace tamrel {
+
 // A report being written: a new temporary file next to the final name, which replaces the
 // report only once it is whole and on disk, so a failure never leaves a cut report and a link
 // at the final name is never followed. It remembers the errno of its first failed write, so a
@@ -41,5 +43,7 @@ int report_close(ReportFile* out);
 // Makes the temporary file's data durable before the rename: fsync. Tests put a failing stand-in
 // here to play a disk that fails at the end.
 extern int (*report_sync_file)(int descriptor);
+
+} // namespace tamrel
 
 #endif

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace tamrel {
+
 // The text of a record field; an unset (null) text reads as empty.
 inline const char* report_text(const char* text) {
     return text != nullptr ? text : "";
@@ -35,5 +37,7 @@ struct ReportStatistic {
 
 enum { REPORT_STATISTIC_COUNT = 5 };
 extern const ReportStatistic REPORT_STATISTICS[REPORT_STATISTIC_COUNT];
+
+} // namespace tamrel
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace tamrel {
+
 namespace {
 
 constexpr char LINE_END[] = "\r\n";
@@ -133,6 +135,10 @@ int print_float_cell(std::FILE* file, double value) {
 int print_int_first_cell(std::FILE* file, int number) {
     return std::fprintf(file, "| %-*i|", FIRST_CELL_WIDTH, number);
 }
+
+} // namespace tamrel
+
+using namespace tamrel;
 
 extern "C" int tb_result_print_text(tb_result_t result, const char* path) {
     if (path == nullptr) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace tamrel {
+
 // "+", 15 "-", then count times "+" and 13 "-", then "+" and CR LF.
 int print_table_divider(std::FILE* file, int count);
 // "| text|" with the text left-aligned in 14 characters.
@@ -15,5 +17,7 @@ int print_str_cell(std::FILE* file, const char* text);
 int print_float_cell(std::FILE* file, double value);
 // "| number|" with the number left-aligned in 14 characters.
 int print_int_first_cell(std::FILE* file, int number);
+
+} // namespace tamrel
 
 #endif
