@@ -55,9 +55,8 @@ const benchmark_engine_build_t* benchmark_find_engine(const char* target) {
     return nullptr;
 }
 
-const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int optimization) {
-    return optimization == TB_OPTIMIZED ? context->optimized_engine
-                                        : &BENCHMARK_NONOPTIMIZED_ENGINE;
+const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int build) {
+    return build == TB_OPTIMIZED ? context->optimized_engine : &BENCHMARK_NONOPTIMIZED_ENGINE;
 }
 
 } // namespace tamrel

@@ -44,7 +44,7 @@ const benchmark_engine_build_t* benchmark_machine_engine(void);
 const benchmark_engine_build_t* benchmark_find_engine(const char* target);
 
 /* The engine build that runs a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) in this context. */
-const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int optimization);
+const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int build);
 
 } // namespace tamrel
 
