@@ -9,6 +9,9 @@
 
 // One run type of one build. A number the record holds as null (it was not finite) reads as NaN;
 // an unknown thread count as -1.
+// clang-tidy 14 takes the parameter of this record's implicit copy (its arrays of strings) for a
+// reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct RecordRun {
     bool present;
     int threads;
@@ -19,6 +22,7 @@ struct RecordRun {
     std::string kernel_names[TB_KERNEL_COUNT];
 };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): as RecordRun
 struct RecordBuild {
     double score;
     double optimized_ratio;
@@ -33,6 +37,7 @@ struct RecordBuild {
 // Texts are as the record holds them, except that control characters became blanks, so that
 // printing them cannot drive a terminal. An empty text of a fact that the record's format does
 // not hold (format 1 names no host) is unknown.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): as RecordRun
 struct Record {
     int format;
     std::string version;
