@@ -3,6 +3,7 @@
 // it goes, so the report writers read what ran instead of working it out again.
 #include "record.h"
 
+#include "context.h"
 #include "plan.h"
 #include "platform/platform.h"
 #include "score.h"

@@ -3,10 +3,13 @@
 #ifndef TAMREL_BENCHMARK_RECORD_H
 #define TAMREL_BENCHMARK_RECORD_H
 
-#include "context.h"
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 #include <stddef.h>
 #include <time.h>
+
+// A planned run (context.h). The report writers read records without knowing the context.
+struct tb_run_task_t;
 
 namespace tamrel {
 
