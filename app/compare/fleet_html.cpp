@@ -35,7 +35,7 @@ constexpr char STYLE[] =
     "svg.fleet_chart { width: 100%; max-width: 1000px; height: auto; }\n";
 
 // Layout of the chart, in viewBox units: the record's name, the bar, its value and ratio.
-constexpr double WIDTH = 800.0;
+constexpr double WIDTH = 840.0;
 constexpr double NAME_RIGHT = 236.0;
 constexpr double BAR_LEFT = 244.0;
 constexpr double BAR_RIGHT = 680.0;
@@ -87,9 +87,18 @@ std::string exact_text(double value) {
     return std::string(text, end.ptr);
 }
 
-// The name a record goes by in the chart: its host, else its file; cut to fit its column.
+// The name a record goes by in the chart: its file's name without the folder and ".json",
+// after its host where the file's name does not hold it; cut to fit its column.
 std::string chart_name(const FleetRow& row) {
-    std::string name = row.entry->record.host.empty() ? row.entry->path : row.entry->record.host;
+    const std::string& path = row.entry->path;
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
+        name.erase(name.size() - 5);
+    }
+    const std::string& host = row.entry->record.host;
+    if (!host.empty() && name.find(host) == std::string::npos) {
+        name = host + ": " + name;
+    }
     size_t characters = 0;
     for (size_t at = 0; at < name.size(); ++at) {
         if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80 &&
