@@ -255,6 +255,14 @@ std::vector<CompareCase> compare_cases() {
         // and a halved speed.
         {"noise", sides(QUIET_A, QUIET_B), measured_records(), 0, "noise", "", ""},
         {"real_change", sides(UNDISTURBED, BUSY), measured_records(), 0, "change", "", ""},
+        // A run type that only some records of a side hold is named, not compared.
+        {"run_type_in_some_records", sides({"quiet_a1", "no_runs"}, {"quiet_b1", "quiet_b3"}),
+         measured_records([](const std::string& directory) {
+             Json record = Json::parse(read_file(directory + "/quiet_a3.json"));
+             record["builds"][0]["runs"] = Json::array();
+             write_record(directory, "no_runs.json", record);
+         }),
+         0, "some_records", "", ""},
         // Format 1 names no host, target or processor count: unknown, and no warning for them.
         {"format_1_against_format_2", sides(FORMAT_1, QUIET_B), measured_records(), 0,
          "format1_format2", "", ""},

@@ -524,7 +524,8 @@ void write_closing(Printer* p, const CompareInput& input) {
         }
     }
     if (p->kernels.compared == 0) {
-        p->text += format_text("No run type is in both records: no kernel was compared.\n");
+        p->text += format_text("No run type is in %s records: no kernel was compared.\n",
+                               p->verdict == VERDICT_PAIR ? "both" : "all");
         return;
     }
     write_tally(p);
