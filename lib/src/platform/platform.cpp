@@ -16,12 +16,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-
-namespace tamrel {
 #define TB_HAVE_CPUID 1
 #else
 #define TB_HAVE_CPUID 0
 #endif
+
+namespace tamrel {
 
 namespace {
 
