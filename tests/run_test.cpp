@@ -411,18 +411,24 @@ thread_handle_t* start_noting_cpu(thread_entry_t entry, void* argument, int cpu)
     return thread_init(entry, argument, cpu);
 }
 
-TEST_F(RunTest, EngineThreadsAreBoundRoundTheAffinityMask) {
+// By default the threads of a run of several are bound round the mask, a run's only thread is
+// not; without pinning none is.
+TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
     context->start_thread = start_noting_cpu;
+    EXPECT_EQ(context->pin_engine_threads, 1);
     for (int pin : {1, 0}) {
-        g_thread_cpus.clear();
-        context->pin_engine_threads = pin;
-        configure(TB_MODE_MANUAL, 5, 1.0);
-        ASSERT_EQ(run(), TB_STATUS_OK);
-        ASSERT_EQ(g_thread_cpus.size(), 5U);
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(g_thread_cpus[static_cast<size_t>(i)],
-                      pin != 0 ? get_affinity_cpu(i) : THREAD_ANY_CPU)
-                << "thread " << i << ", pinning " << pin;
+        for (int threads : {5, 1}) {
+            g_thread_cpus.clear();
+            context->pin_engine_threads = pin;
+            configure(TB_MODE_MANUAL, threads, 1.0);
+            ASSERT_EQ(run(), TB_STATUS_OK);
+            ASSERT_EQ(g_thread_cpus.size(), static_cast<size_t>(threads));
+            for (int i = 0; i < threads; ++i) {
+                const bool bound = pin != 0 && threads > 1;
+                EXPECT_EQ(g_thread_cpus[static_cast<size_t>(i)],
+                          bound ? get_affinity_cpu(i) : THREAD_ANY_CPU)
+                    << "thread " << i << " of " << threads << ", pinning " << pin;
+            }
         }
     }
 }

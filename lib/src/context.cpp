@@ -77,7 +77,7 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
-    context->pin_engine_threads = 0;
+    context->pin_engine_threads = 1;
     benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
                                     BENCHMARK_OPTIMIZED_ENGINE_COUNT, 0);
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {

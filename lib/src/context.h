@@ -64,8 +64,8 @@ struct tb_context_t {
     int optimized_engine_count;
     int x86_64_level;
     const benchmark_engine_build_t* optimized_engine;
-    /* Non-zero: each engine thread of a run is bound to a CPU of its own, get_affinity_cpu of
-     * its start order; zero (the default) leaves the threads to the scheduler. */
+    /* Non-zero (the default): the engine threads of a run of several are bound one per CPU,
+     * get_affinity_cpu of their start order; zero leaves every thread to the scheduler. */
     int pin_engine_threads;
     /* Seconds each engine thread keeps its processor busy before it measures (0, the default:
      * none). */

@@ -71,6 +71,18 @@ tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int
     return block;
 }
 
+// The CPU that engine thread `thread_index` of the current run is bound to. The threads of a run of
+// several are bound one per CPU, round the process's mask: a thread that the scheduler moves
+// finds its caches cold, and on a busy machine unbound threads were measured 40 % below bound
+// ones (bench/README.md). A run's only thread is left to the scheduler, which keeps it where it
+// runs on a quiet machine and can move it off a processor that another program takes.
+int engine_thread_cpu(const tb_context_t* context, int thread_index) {
+    if (context->pin_engine_threads == 0 || context->core_count < 2) {
+        return THREAD_ANY_CPU;
+    }
+    return get_affinity_cpu(thread_index);
+}
+
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
 bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_threads_t* run) {
@@ -83,8 +95,8 @@ bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_thr
             return false;
         }
         errno = 0;
-        const int cpu = context->pin_engine_threads != 0 ? get_affinity_cpu(i) : THREAD_ANY_CPU;
-        thread_handle_t* handle = context->start_thread(entry, block, cpu);
+        thread_handle_t* handle =
+            context->start_thread(entry, block, engine_thread_cpu(context, i));
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);
