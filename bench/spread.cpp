@@ -48,7 +48,14 @@ const size_t HUGE_PAGE = size_t{2} << 20;
 
 // ---- The settings of one variant, as the child process applies them ----
 
-enum Records { RECORDS_DEFAULT, RECORDS_HEAP, RECORDS_ALIGNED, RECORDS_HUGE, RECORDS_MAPPED };
+enum Records {
+    RECORDS_DEFAULT,
+    RECORDS_HEAP,
+    RECORDS_ALIGNED,
+    RECORDS_HUGE,
+    RECORDS_MAPPED,
+    RECORDS_PAGES
+};
 
 struct Variant {
     std::string name;
@@ -67,7 +74,8 @@ bool parse_records(const std::string& value, Variant* variant) {
     const Choice choices[] = {
         {"heap", RECORDS_HEAP, 0},          {"align64", RECORDS_ALIGNED, 64},
         {"align4k", RECORDS_ALIGNED, 4096}, {"align2m", RECORDS_ALIGNED, HUGE_PAGE},
-        {"huge", RECORDS_HUGE, HUGE_PAGE},  {"mapped", RECORDS_MAPPED, 0}};
+        {"huge", RECORDS_HUGE, HUGE_PAGE},  {"mapped", RECORDS_MAPPED, 0},
+        {"pages", RECORDS_PAGES, 0}};
     for (const Choice& choice : choices) {
         if (value == choice.name) {
             variant->records = choice.records;
@@ -153,17 +161,26 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
             break;
         case RECORDS_HEAP:
             context->engine_allocate_zeroed = std::calloc;
+            context->engine_release = nullptr;
             break;
         case RECORDS_ALIGNED:
             g_alignment = variant.alignment;
             context->engine_allocate_zeroed = allocate_aligned;
+            context->engine_release = nullptr;
             break;
         case RECORDS_HUGE:
             context->engine_allocate_zeroed = allocate_huge;
+            context->engine_release = nullptr;
             break;
         case RECORDS_MAPPED:
             // Every allocation of 64 KiB or more a fresh mapping, whatever was freed before.
             mallopt(M_MMAP_THRESHOLD, 65536);
+            context->engine_allocate_zeroed = std::calloc;
+            context->engine_release = nullptr;
+            break;
+        case RECORDS_PAGES:
+            context->engine_allocate_zeroed = get_mapped_memory;
+            context->engine_release = release_mapped_memory;
             break;
     }
     if (variant.pin >= 0) {
@@ -471,7 +488,7 @@ const char USAGE[] =
     "usage: tb_spread [-n runs] [-t seconds per kernel] [-b nonoptimized|optimized|both]\n"
     "                 [-j threads [-m]] [-p probe seconds] [-i idle seconds] [-a] [variant ...]\n"
     "  a variant: settings joined by commas, each one of\n"
-    "    records=heap|align64|align4k|align2m|huge|mapped\n"
+    "    records=heap|align64|align4k|align2m|huge|mapped|pages\n"
     "    warm-up=SECONDS\n"
     "    pin=on|off\n"
     "  -i rests that long before every run (after its probes), so that it starts on a cold clock\n"

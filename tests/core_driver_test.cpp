@@ -149,6 +149,50 @@ TEST(DriverTest, EntryWithoutItsRecordsMeasuresNothingAndSaysSo) {
     }
 }
 
+// Every record that the pair gave is released once, with the size it was allocated with.
+struct MemoryLedger {
+    std::vector<std::pair<void*, size_t>> given;
+    std::vector<std::pair<void*, size_t>> released;
+};
+MemoryLedger g_ledger;
+
+void* allocate_into_ledger(size_t count, size_t size) {
+    void* memory = calloc(count, size);
+    g_ledger.given.emplace_back(memory, count * size);
+    return memory;
+}
+
+void release_into_ledger(void* memory, size_t size) {
+    g_ledger.released.emplace_back(memory, size);
+    free(memory);
+}
+
+TEST(DriverTest, EntriesReleaseTheirRecordsThroughThePairedFunction) {
+    for (auto* entry : {benchmark_core_nonoptimized, optimized_entry}) {
+        g_ledger = MemoryLedger();
+        tb_core_args_t args = make_args(kTinyExecutionTime, nullptr);
+        args.allocate_zeroed = allocate_into_ledger;
+        args.release = release_into_ledger;
+        entry(&args);
+        EXPECT_EQ(args.status, 0);
+        std::sort(g_ledger.given.begin(), g_ledger.given.end());
+        std::sort(g_ledger.released.begin(), g_ledger.released.end());
+        EXPECT_EQ(g_ledger.given.size(), 3U);
+        EXPECT_EQ(g_ledger.released, g_ledger.given);
+    }
+    for (auto* verify : {benchmark_verify_nonoptimized, optimized_verify_entry}) {
+        g_ledger = MemoryLedger();
+        tb_core_verification_t pass{};
+        pass.allocate_zeroed = allocate_into_ledger;
+        pass.release = release_into_ledger;
+        verify(&pass);
+        EXPECT_EQ(pass.status, 0);
+        std::sort(g_ledger.given.begin(), g_ledger.given.end());
+        std::sort(g_ledger.released.begin(), g_ledger.released.end());
+        EXPECT_EQ(g_ledger.released, g_ledger.given);
+    }
+}
+
 tb_core_verification_t verification_of(void (*entry)(tb_core_verification_t*),
                                        tb_core_allocate_t allocate = nullptr) {
     tb_core_verification_t pass;

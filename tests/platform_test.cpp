@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -313,6 +314,23 @@ TEST(PlatformTest, ThreadCpusGoRoundTheMaskInAscendingOrder) {
     EXPECT_EQ(get_affinity_cpu(count), get_affinity_cpu(0)) << "past the mask, round again";
     EXPECT_EQ(get_affinity_cpu(2 * count + 1), get_affinity_cpu(1 % count));
     EXPECT_EQ(get_affinity_cpu(-1), -1);
+}
+
+TEST(PlatformTest, MappedMemoryIsZeroOnAPageBoundaryAndReleased) {
+    const long page = sysconf(_SC_PAGE_SIZE);
+    for (size_t bytes : {size_t{1}, size_t{4096}, size_t{660160}}) {
+        auto* memory = static_cast<unsigned char*>(get_mapped_memory(1, bytes));
+        ASSERT_NE(memory, nullptr) << bytes << " bytes";
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % static_cast<std::uintptr_t>(page), 0U);
+        size_t nonzero = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            nonzero += memory[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(nonzero, 0U) << bytes << " bytes";
+        memory[bytes - 1] = 1;
+        release_mapped_memory(memory, bytes);
+    }
+    EXPECT_EQ(get_mapped_memory(SIZE_MAX / 2, 3), nullptr) << "a size that does not fit";
 }
 
 TEST(PlatformTest, UsableCountIsWithinTheOnlineCount) {

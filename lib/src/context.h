@@ -55,6 +55,8 @@ struct tb_context_t {
      * (BENCHMARK_EXPECTED_VALUES for both by default) and the folder of the processors' sysfs
      * entries ("/sys/devices/system/cpu" by default). */
     void* (*engine_allocate_zeroed)(size_t count, size_t size);
+    /* What releases them, paired with engine_allocate_zeroed (null: free). */
+    void (*engine_release)(void* memory, size_t size);
     const benchmark_expected_values_t* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
     /* The copies of the optimised engine (BENCHMARK_OPTIMIZED_ENGINES by default), the

@@ -52,6 +52,7 @@ int verify_build(tb_context_t* context, int build) {
     tb_core_verification_t pass;
     std::memset(&pass, 0, sizeof pass);
     pass.allocate_zeroed = context->engine_allocate_zeroed;
+    pass.release = context->engine_release;
     benchmark_engine_of(context, build)->verify_entry(&pass);
     if (pass.status != 0) {
         context->run_failure = {0, 0, pass.status};

@@ -66,23 +66,35 @@ struct ThreadRecords {
     RunSettings* run;
 };
 
-void free_records(ThreadRecords* records) {
-    free(records->run);
-    free(records->loop);
-    free(records->work);
+// Releases one record through release, or free when it is null; a missing record is skipped.
+void release_record(tb_core_release_t release, void* record, size_t size) {
+    if (record == nullptr) {
+        return;
+    }
+    if (release != nullptr) {
+        release(record, size);
+    } else {
+        free(record);
+    }
+}
+
+void free_records(tb_core_release_t release, ThreadRecords* records) {
+    release_record(release, records->run, sizeof(RunSettings));
+    release_record(release, records->loop, sizeof(LoopState));
+    release_record(release, records->work, sizeof(Workspace));
 }
 
 // Allocates the three records zero-filled through allocate (calloc when null); false, with none
 // kept, when any of them cannot be had. Inlined into each entry, so that the thread entry keeps
 // the shape it has without a verification entry.
-__attribute__((always_inline)) inline bool allocate_records(tb_core_allocate_t allocate,
-                                                            ThreadRecords* records) {
+__attribute__((always_inline)) inline bool
+allocate_records(tb_core_allocate_t allocate, tb_core_release_t release, ThreadRecords* records) {
     const tb_core_allocate_t allocate_zeroed = allocate != nullptr ? allocate : calloc;
     records->work = static_cast<Workspace*>(allocate_zeroed(1, sizeof(Workspace)));
     records->loop = static_cast<LoopState*>(allocate_zeroed(1, sizeof(LoopState)));
     records->run = static_cast<RunSettings*>(allocate_zeroed(1, sizeof(RunSettings)));
     if (records->work == nullptr || records->loop == nullptr || records->run == nullptr) {
-        free_records(records);
+        free_records(release, records);
         return false;
     }
     return true;
@@ -102,13 +114,13 @@ extern "C" void* TB_CORE_ENTRY(void* benchmark_args_as_void) {
         return nullptr;
     }
     ThreadRecords records;
-    if (!allocate_records(benchmark_args->allocate_zeroed, &records)) {
+    if (!allocate_records(benchmark_args->allocate_zeroed, benchmark_args->release, &records)) {
         benchmark_args->status = ENOMEM;
         return nullptr;
     }
     benchmark_args->status = 0;
     run_engine(benchmark_args, records.work, records.loop, records.run);
-    free_records(&records);
+    free_records(benchmark_args->release, &records);
     return nullptr;
 }
 
@@ -119,12 +131,12 @@ extern "C" __attribute__((cold)) void TB_CORE_VERIFY_ENTRY(tb_core_verification_
         return;
     }
     ThreadRecords records;
-    if (!allocate_records(verification->allocate_zeroed, &records)) {
+    if (!allocate_records(verification->allocate_zeroed, verification->release, &records)) {
         verification->status = ENOMEM;
         return;
     }
     verification->status = 0;
     run_verification(records.work, records.loop, verification);
-    free_records(&records);
+    free_records(verification->release, &records);
 }
 #endif

@@ -23,6 +23,8 @@ typedef struct tb_core_progress_callback_handler_t {
 
 /* Allocates count zero-filled elements of size bytes, like calloc; null when it cannot. */
 typedef void* (*tb_core_allocate_t)(size_t count, size_t size);
+/* Releases memory of size bytes that the paired allocator gave. */
+typedef void (*tb_core_release_t)(void* memory, size_t size);
 
 /* Owned by the library for the thread's life. The engine writes only results.kernels and
  * status. */
@@ -32,6 +34,8 @@ typedef struct tb_core_args_t {
     tb_core_progress_callback_handler_t callback_handler;
     /* Allocates the thread's records; calloc when null. */
     tb_core_allocate_t allocate_zeroed;
+    /* Releases them; free when null. */
+    tb_core_release_t release;
     /* Seconds the thread keeps its processor busy before it measures anything (0: none). */
     double warm_up_seconds;
     /* Written by the engine: 0 after a measurement, ENOMEM when its records could not be had
@@ -53,6 +57,8 @@ enum { TB_CORE_SECTION_COUNT = 3 };
 typedef struct tb_core_verification_t {
     /* Set by the caller: allocates the pass's records; calloc when null. */
     tb_core_allocate_t allocate_zeroed;
+    /* Set by the caller: releases them; free when null. */
+    tb_core_release_t release;
     /* 0 after the pass, ENOMEM when its records could not be had (then nothing else is
      * written). */
     int status;

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <glob.h>
 #include <sched.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -286,6 +288,19 @@ long long get_physical_memory(void) {
         return 0;
     }
     return static_cast<long long>(pages) * page_size;
+}
+
+void* get_mapped_memory(size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    const size_t bytes = count * size > 0 ? count * size : 1;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void release_mapped_memory(void* memory, size_t size) {
+    munmap(memory, size > 0 ? size : 1);
 }
 
 char* cpu_name_from_brand(const char brand[48]) {

@@ -39,6 +39,14 @@ int usable_core_count(int affinity_count, int online_count, int quota_count);
 /* Bytes of physical memory; 0 when the query fails. */
 long long get_physical_memory(void);
 
+/* count elements of size bytes in a mapping of their own, fresh from the system and therefore
+ * zero, starting on a page boundary, so that where the data lie does not depend on what the
+ * process allocated and freed before; released with release_mapped_memory. Null when the
+ * mapping cannot be had or count * size does not fit in a size_t. */
+void* get_mapped_memory(size_t count, size_t size);
+/* Releases a mapping of get_mapped_memory of size bytes. */
+void release_mapped_memory(void* memory, size_t size);
+
 /* The processor's name as a new heap text that the caller releases, or null when memory cannot
  * be had: the brand that CPUID gives, else the name from /proc/cpuinfo, else "No CPUID
  * information". */
