@@ -405,6 +405,12 @@ void* allocate_nothing(size_t count, size_t size) {
 }
 
 std::vector<int> g_thread_cpus;
+std::vector<double> g_thread_warm_ups;
+
+thread_handle_t* start_noting_warm_up(thread_entry_t entry, void* argument, int cpu) {
+    g_thread_warm_ups.push_back(static_cast<tb_core_args_t*>(argument)->warm_up_seconds);
+    return thread_init(entry, argument, cpu);
+}
 
 thread_handle_t* start_noting_cpu(thread_entry_t entry, void* argument, int cpu) {
     g_thread_cpus.push_back(cpu);
@@ -431,6 +437,27 @@ TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
             }
         }
     }
+}
+
+// Each engine thread warms up for the run's time per kernel, at most the context's warm-up time.
+TEST_F(RunTest, EngineThreadsWarmUpForTheTimePerKernelAtMostTheContextsWarmUp) {
+    context->start_thread = start_noting_warm_up;
+    EXPECT_EQ(context->engine_warm_up_seconds, 0.5);
+    for (const double seconds : {0.05, 0.5, 2.0}) {
+        g_thread_warm_ups.clear();
+        configure(TB_MODE_MANUAL, 2, seconds);
+        ASSERT_EQ(run(), TB_STATUS_OK);
+        ASSERT_EQ(g_thread_warm_ups.size(), 2U);
+        for (const double warm_up : g_thread_warm_ups) {
+            EXPECT_EQ(warm_up, seconds < 0.5 ? seconds : 0.5) << seconds << " s per kernel";
+        }
+    }
+    context->engine_warm_up_seconds = 0.0;
+    g_thread_warm_ups.clear();
+    configure(TB_MODE_MANUAL, 1, 0.5);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    ASSERT_EQ(g_thread_warm_ups.size(), 1U);
+    EXPECT_EQ(g_thread_warm_ups[0], 0.0) << "no warm-up";
 }
 
 void* allocate_failing_at_k(size_t count, size_t size) {

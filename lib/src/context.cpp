@@ -26,6 +26,10 @@ namespace {
 
 const double DEFAULT_EXECUTION_TIME = 0.5;
 const char CPU_SYSFS_FOLDER[] = "/sys/devices/system/cpu";
+// The longest warm-up of an engine thread. A processor that rested ran slow for up to about 0.4 s
+// once work arrived, and kernel 1 of the Optimized build then fell to a slow state in 5 of 17
+// runs, after a warm-up of 0.5 s in none of 17 (doc/verification.md).
+const double ENGINE_WARM_UP_SECONDS = 0.5;
 const size_t TIMESTAMP_BUFFER_SIZE = 256;
 
 bool is_leading_blank(char c) {
@@ -78,6 +82,7 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
     context->pin_engine_threads = 1;
+    context->engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
     benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
                                     BENCHMARK_OPTIMIZED_ENGINE_COUNT, 0);
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {

@@ -69,8 +69,8 @@ struct tb_context_t {
     /* Non-zero (the default): the engine threads of a run of several are bound one per CPU,
      * get_affinity_cpu of their start order; zero leaves every thread to the scheduler. */
     int pin_engine_threads;
-    /* Seconds each engine thread keeps its processor busy before it measures (0, the default:
-     * none). */
+    /* Most seconds each engine thread keeps its processor busy before it measures: the warm-up
+     * is this or the run's time per kernel, whichever is shorter (0: none). */
     double engine_warm_up_seconds;
 };
 

@@ -63,7 +63,9 @@ tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int
     block->execution_time = task.execution_time;
     block->allocate_zeroed = context->engine_allocate_zeroed;
     block->release = context->engine_release;
-    block->warm_up_seconds = context->engine_warm_up_seconds;
+    block->warm_up_seconds = task.execution_time < context->engine_warm_up_seconds
+                                 ? task.execution_time
+                                 : context->engine_warm_up_seconds;
     // Only the first thread reports progress.
     if (thread_index == 0) {
         block->callback_handler.data = context;
