@@ -143,10 +143,10 @@ std::string usage_error(const std::string& message) {
 
 const std::vector<std::string> OLD_NEW = {"old.json", "new.json"};
 
-// Records of real benchmarks on the development machine (-t 0.2 -j 1, Manual) while colleagues
-// built and measured on it: quiet_a and quiet_b alternated on CPUs 0-11 (quiet_a2 and quiet_b2
-// met a busy moment), busy_ beside a busy loop on the benchmark's one CPU, which halves every
-// speed; format1_ as the program wrote them before format 2.
+// Records of real benchmarks on the development machine (-t 0.2 -j 1, Manual) while other
+// builds and measurements ran on it: quiet_a and quiet_b alternated on CPUs 0-11 (quiet_a2 and
+// quiet_b2 met a busy moment), busy_ beside a busy loop on the benchmark's one CPU, which halves
+// every speed; format1_ as the program wrote them before format 2.
 std::vector<std::string> measured(const std::vector<std::string>& names) {
     std::vector<std::string> files;
     for (const std::string& name : names) {
