@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -437,6 +438,18 @@ TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
             }
         }
     }
+}
+
+// In a Full benchmark the thread count setting is the Multi core run's: the Single core runs'
+// only threads stay unbound all the same, and every thread of the other runs is bound.
+TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {
+    context->start_thread = start_noting_cpu;
+    g_thread_cpus.clear();
+    configure(TB_MODE_FULL, 5, 0.001);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    const auto unbound = std::count(g_thread_cpus.begin(), g_thread_cpus.end(), THREAD_ANY_CPU);
+    EXPECT_EQ(unbound, TB_OPTIMIZATION_COUNT) << "one Single core thread per build";
+    EXPECT_EQ(g_thread_cpus.size(), static_cast<size_t>(TB_OPTIMIZATION_COUNT * (1 + 5 + 4)));
 }
 
 // Each engine thread warms up for the run's time per kernel, at most the context's warm-up time.

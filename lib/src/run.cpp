@@ -79,8 +79,8 @@ tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int
 // finds its caches cold, and on a busy machine unbound threads were measured 40 % below bound
 // ones (bench/README.md). A run's only thread is left to the scheduler, which keeps it where it
 // runs on a quiet machine and can move it off a processor that another program takes.
-int engine_thread_cpu(const tb_context_t* context, int thread_index) {
-    if (context->pin_engine_threads == 0 || context->core_count < 2) {
+int engine_thread_cpu(const tb_context_t* context, const tb_run_task_t& task, int thread_index) {
+    if (context->pin_engine_threads == 0 || task.thread_count < 2) {
         return THREAD_ANY_CPU;
     }
     return get_affinity_cpu(thread_index);
@@ -99,7 +99,7 @@ bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_thr
         }
         errno = 0;
         thread_handle_t* handle =
-            context->start_thread(entry, block, engine_thread_cpu(context, i));
+            context->start_thread(entry, block, engine_thread_cpu(context, task, i));
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);
