@@ -1,7 +1,7 @@
 // The records of tb_engine_compare's copy list, which bench/CMakeLists.txt generates into
 // compare_copies.h: the flag sets and the engine copies compiled from them.
-#ifndef TAMREL_BENCHMARK_BENCH_COMPARE_COPY_H
-#define TAMREL_BENCHMARK_BENCH_COMPARE_COPY_H
+#ifndef TAMREL_BENCH_COMPARE_COPY_H
+#define TAMREL_BENCH_COMPARE_COPY_H
 
 // Set 0 is the optimised engine's own flags, set 1 the control, the others the variants.
 struct FlagSet {

@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tb_core_speed: the time per kernel must be positive\n");
         return 1;
     }
-    const benchmark_engine_build_t* engine =
-        argc > 2 ? benchmark_find_engine(argv[2]) : benchmark_machine_engine();
+    const EngineBuild* engine = argc > 2 ? engine_find(argv[2]) : engine_of_machine();
     if (engine == nullptr) {
         std::fprintf(stderr, "tb_core_speed: no copy of the optimised engine is built for %s\n",
                      argv[2]);

@@ -299,7 +299,7 @@ double probe_on_threads(Probe probe, double seconds, int threads) {
         return probe(seconds);
     }
     std::vector<ProbeJob> jobs(static_cast<size_t>(threads), ProbeJob{probe, seconds, 0.0});
-    std::vector<thread_handle_t*> handles;
+    std::vector<ThreadHandle*> handles;
     for (ProbeJob& job : jobs) {
         const int cpu = get_affinity_cpu(static_cast<int>(handles.size()));
         handles.push_back(thread_init(run_probe_job, &job, cpu));

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::printf("verification pass of each build, %d passes\n", passes);
     double total = 0.0;
     measure("unoptimised", benchmark_verify_nonoptimized, passes, &total);
-    measure("optimised", benchmark_machine_engine()->verify_entry, passes, &total);
+    measure("optimised", engine_of_machine()->verify_entry, passes, &total);
     std::printf("both builds  median %8.2f ms   (%.3f %% of the shortest default benchmark)\n",
                 total * 1e3, 100.0 * total / SHORTEST_DEFAULT_BENCHMARK_SECONDS);
     return 0;

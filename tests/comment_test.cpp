@@ -1,6 +1,6 @@
 // The comment as the reports show it: the UTF-8 cut, bytes that are no UTF-8, and the control
 // characters.
-#include "report/comment.h"
+#include "comment.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(CommentTest, ValidUtf8CutAtACharacterAndFreeOfControlCharacters) {
     for (const comment_case_t& c : CASES) {
         char field[FIELD_SIZE];
         std::memset(field, 'x', sizeof field);
-        benchmark_copy_comment(field, sizeof field, c.comment.c_str());
+        comment_copy(field, sizeof field, c.comment.c_str());
         EXPECT_EQ(std::string(field), c.shown) << c.name;
         // The rest of the field stays zero, as the record's other texts do.
         EXPECT_EQ(std::string(field + c.shown.size(), sizeof field - c.shown.size()),

@@ -1,6 +1,6 @@
 // The context that the console tests show: a test processor with 12 logical processors.
-#ifndef TB_TESTS_CONSOLE_FIXTURE_H
-#define TB_TESTS_CONSOLE_FIXTURE_H
+#ifndef TAMREL_TESTS_CONSOLE_FIXTURE_H
+#define TAMREL_TESTS_CONSOLE_FIXTURE_H
 
 #include "context.h"
 #include "test_support.h"
@@ -11,7 +11,7 @@
 class ConsoleContextTest : public testing::Test {
   protected:
     void SetUp() override {
-        context = tamrel::benchmark_create_context(test_support::heap_text("Test CPU"), 12);
+        context = tamrel::context_create(test_support::heap_text("Test CPU"), 12);
         ASSERT_NE(context, nullptr);
     }
     void TearDown() override { tb_cleanup(context); }

@@ -92,7 +92,7 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
 class AppPrintRunParametersTest : public ConsoleContextTest {
   protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
-        const app_args_t args = {core_count, seconds, mode, "a comment", "out/report"};
+        const AppArgs args = {core_count, seconds, mode, "a comment", "out/report"};
         CaptureStdout();
         app_print_run_parameters(args, context);
         return GetCapturedStdout();

@@ -24,7 +24,7 @@ struct ContextDeleter {
 using Context = std::unique_ptr<tb_context_t, ContextDeleter>;
 
 Context make_context(const char* cpu_name = "Test CPU", int logical_cores = 8) {
-    return Context(benchmark_create_context(heap_text(cpu_name), logical_cores));
+    return Context(context_create(heap_text(cpu_name), logical_cores));
 }
 
 TEST(ContextTest, FreshContextHoldsTheDefaults) {
@@ -70,7 +70,7 @@ TEST(ContextTest, LeadingBlanksOfTheProcessorNameAreStripped) {
 }
 
 TEST(ContextTest, MissingPlatformNameGivesAnEmptyName) {
-    Context context(benchmark_create_context(nullptr, 4));
+    Context context(context_create(nullptr, 4));
     ASSERT_NE(context, nullptr);
     EXPECT_STREQ(context->cpu_name, "");
 }
@@ -224,7 +224,7 @@ TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
     moment.tm_mday = 3;
     moment.tm_mon = 1; // February
     moment.tm_year = 2024 - 1900;
-    ASSERT_EQ(benchmark_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
+    ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
     EXPECT_STREQ(context->date, "09:05 03/02/2024");
 
     moment.tm_hour = 23;
@@ -232,13 +232,13 @@ TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
     moment.tm_mday = 31;
     moment.tm_mon = 11;
     moment.tm_year = 1999 - 1900;
-    ASSERT_EQ(benchmark_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
+    ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
     EXPECT_STREQ(context->date, "23:59 31/12/1999");
 }
 
 TEST(ContextTest, CurrentTimestampHasTheFixedShape) {
     Context context = make_context();
-    ASSERT_EQ(benchmark_fill_timestamp(context.get()), TB_STATUS_OK);
+    ASSERT_EQ(context_fill_timestamp(context.get()), TB_STATUS_OK);
     const std::string date = context->date;
     ASSERT_EQ(date.size(), 16u) << date;
     EXPECT_EQ(date[2], ':');

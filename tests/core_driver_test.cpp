@@ -26,11 +26,11 @@ namespace {
 
 // The copy of the optimised engine that this machine runs as the Optimized build.
 void* optimized_entry(void* benchmark_args) {
-    return benchmark_machine_engine()->thread_entry(benchmark_args);
+    return engine_of_machine()->thread_entry(benchmark_args);
 }
 
 void optimized_verify_entry(tb_core_verification_t* verification) {
-    benchmark_machine_engine()->verify_entry(verification);
+    engine_of_machine()->verify_entry(verification);
 }
 
 // Short enough for sanitizer builds: every measurement asks for a millisecond.
@@ -103,7 +103,7 @@ TEST(DriverTest, OptimisedEntryWithoutCallbackReportsNothingAndWritesOnlyTheSpee
 }
 
 TEST(DriverTest, MissingRecordLeavesTheSpeedsAtZero) {
-    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+    for (const EngineInternals* build : {&unoptimized_build(), &optimized_build()}) {
         for (int missing = 0; missing < 3; missing++) {
             EngineRecords records;
             ProgressLog log;
@@ -221,7 +221,7 @@ TEST(VerificationPassTest, WithoutItsRecordsItComputesNothingAndSaysSo) {
 // bit for bit, in both builds.
 TEST(VerificationPassTest, ComputesWhatAPassOfTheKernelRunnerComputesWithItsCounts) {
     const struct {
-        const EngineBuild* build;
+        const EngineInternals* build;
         void (*verify)(tb_core_verification_t*);
     } builds[] = {{&unoptimized_build(), tb_core_test_verify_o0},
                   {&optimized_build(), tb_core_test_verify_o3}};
@@ -269,7 +269,7 @@ struct BackgroundRun {
 // true when it ended within `limit`. A thread cannot be stopped from outside, so one that has not
 // ended is left running detached and the test fails instead of hanging the suite.
 bool run_engine_within(const std::shared_ptr<BackgroundRun>& background, std::chrono::seconds limit,
-                       const EngineBuild& build = optimized_build(),
+                       const EngineInternals& build = optimized_build(),
                        void (*prepare)(BackgroundRun* background) = nullptr) {
     std::promise<void> ended;
     std::future<void> finished = ended.get_future();
@@ -385,7 +385,7 @@ TEST(DriverGuardTest, NetTimeIsNeverChargedMoreThanHalfTheMeasuredTime) {
 // A time per kernel so long that every round multiplies by ten: the folded loop of the optimised
 // build would otherwise run repetitions_per_batch past the signed range (UBSan traps on that).
 TEST(DriverGuardTest, OverheadMeasurementStaysSoundWhateverTheCompilerMadeOfTheLoop) {
-    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+    for (const EngineInternals* build : {&unoptimized_build(), &optimized_build()}) {
         EngineRecords records;
         records.run->seconds_per_kernel = 1e300;
         build->measure_overhead(records.work, records.loop, records.run);
@@ -431,7 +431,7 @@ double read_interrupting_clock() {
 // the interrupted one, whose length ends the measurement; the charged cost must come from the
 // clean rounds that follow, not from the interruption (which would read as 3 us per call).
 TEST(DriverGuardTest, InterruptedOverheadRoundIsNotChargedToTheCalls) {
-    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+    for (const EngineInternals* build : {&unoptimized_build(), &optimized_build()}) {
         EngineRecords records;
         records.run->seconds_per_kernel = 0.5;
         InterruptingClock clock;
@@ -490,7 +490,7 @@ TEST(DriverGuardTest, OverheadIsTheCallsOwnCostAndTheFinalRoundIsRepeatedOnlyWhe
         size_t final_round_timings;
     };
     const Case cases[] = {{"own processor", 0.0, 1}, {"shared by 15 threads", 0.042, 3}};
-    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+    for (const EngineInternals* build : {&unoptimized_build(), &optimized_build()}) {
         for (const Case& c : cases) {
             EngineRecords records;
             records.run->seconds_per_kernel = 0.5;
@@ -574,7 +574,7 @@ TEST(DriverTest, WarmUpLastsItsTimeOnTheClockAndNoneReadsNoClock) {
 // end with a positive, finite speed for every kernel.
 TEST(DriverTest, OverheadBeyondEveryKernelsTimeStillGivesPositiveSpeedsAndEnds) {
     const std::chrono::seconds limit(120);
-    for (const EngineBuild* build : {&unoptimized_build(), &optimized_build()}) {
+    for (const EngineInternals* build : {&unoptimized_build(), &optimized_build()}) {
         auto background = std::make_shared<BackgroundRun>();
         background->args = make_args(kTinyExecutionTime, nullptr);
         ASSERT_TRUE(run_engine_within(background, limit, *build, stretch_the_overhead_rounds))

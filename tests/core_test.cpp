@@ -26,7 +26,7 @@ const char* const kGoldenPath = TB_TEST_DATA_DIR "/core_checksums_o0.txt";
 
 // Prepares kernel `which` of `section` as the kernel runner does, with a fixed
 // repetition_multiplier and batch count and without the driver's calibration.
-void prepare(const EngineBuild& build, EngineRecords& records, long section, long which,
+void prepare(const EngineInternals& build, EngineRecords& records, long section, long which,
              long multiplier, long batches) {
     records.loop->section = section;
     records.loop->repetition_multiplier = multiplier;
@@ -36,7 +36,7 @@ void prepare(const EngineBuild& build, EngineRecords& records, long section, lon
 }
 
 // Runs kernel `which` for `repetitions` repetitions per batch and `batches` batches.
-void run_single(const EngineBuild& build, EngineRecords& records, long section, long which,
+void run_single(const EngineInternals& build, EngineRecords& records, long section, long which,
                 long repetitions, long batches = 1) {
     prepare(build, records, section, which, 1, batches);
     records.loop->repetitions_per_batch = repetitions;
@@ -45,7 +45,7 @@ void run_single(const EngineBuild& build, EngineRecords& records, long section, 
 
 // All 24 kernels of the given sections, in order, with repetition_multiplier 2 and two batches
 // each.
-SectionSums run_sections(const EngineBuild& build, EngineRecords& records,
+SectionSums run_sections(const EngineInternals& build, EngineRecords& records,
                          const std::vector<long>& order) {
     SectionSums sums{};
     for (long section : order) {
@@ -67,15 +67,15 @@ double relative_difference(double a, double b) {
     return scale == 0.0 ? 0.0 : std::fabs(a - b) / scale;
 }
 
-class EngineBuildTest : public ::testing::TestWithParam<const EngineBuild*> {
+class EngineBuildTest : public ::testing::TestWithParam<const EngineInternals*> {
   protected:
-    const EngineBuild& build() const { return *GetParam(); }
+    const EngineInternals& build() const { return *GetParam(); }
     EngineRecords records;
 };
 
 INSTANTIATE_TEST_SUITE_P(Builds, EngineBuildTest,
                          ::testing::Values(&unoptimized_build(), &optimized_build()),
-                         [](const ::testing::TestParamInfo<const EngineBuild*>& param_info) {
+                         [](const ::testing::TestParamInfo<const EngineInternals*>& param_info) {
                              return std::string(param_info.param->name);
                          });
 

@@ -5,8 +5,8 @@
 // function.
 // The shipped library exposes only the entries of each build: its thread entry and its
 // verification entry.
-#ifndef TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
-#define TAMREL_BENCHMARK_TESTS_CORE_TESTING_H
+#ifndef TAMREL_TESTS_CORE_TESTING_H
+#define TAMREL_TESTS_CORE_TESTING_H
 
 #include "core.h"
 #include "records.h"
@@ -50,7 +50,7 @@ extern "C" void tb_core_test_verify_o0(tb_core_verification_t* verification);
 extern "C" void tb_core_test_verify_o3(tb_core_verification_t* verification);
 
 // The internals of one build, so a test can run the same case on both.
-struct EngineBuild {
+struct EngineInternals {
     const char* name;
     void (*fill_random_indices)(Workspace* work, LoopState* loop);
     void (*fill_workspace)(Workspace* work, LoopState* loop, long which);
@@ -72,13 +72,13 @@ struct EngineBuild {
             space::run_engine                                                                      \
     }
 
-inline const EngineBuild& unoptimized_build() {
-    static const EngineBuild build = TB_ENGINE_BUILD(core_o0, "unoptimised");
+inline const EngineInternals& unoptimized_build() {
+    static const EngineInternals build = TB_ENGINE_BUILD(core_o0, "unoptimised");
     return build;
 }
 
-inline const EngineBuild& optimized_build() {
-    static const EngineBuild build = TB_ENGINE_BUILD(core_o3, "optimised");
+inline const EngineInternals& optimized_build() {
+    static const EngineInternals build = TB_ENGINE_BUILD(core_o3, "optimised");
     return build;
 }
 

@@ -28,19 +28,19 @@ const char THIS_ARCHITECTURE[] = "";
 #endif
 
 // Stand-in copies: only their targets and levels matter here.
-const benchmark_engine_build_t LEVELS[] = {
+const EngineBuild LEVELS[] = {
     {"x86-64", 1, "", nullptr, nullptr},
     {"x86-64-v2", 2, "", nullptr, nullptr},
     {"x86-64-v3", 3, "", nullptr, nullptr},
     {"x86-64-v4", 4, "", nullptr, nullptr},
 };
 const int LEVEL_COUNT = 4;
-const benchmark_engine_build_t NATIVE[] = {{"znver3", 0, "", nullptr, nullptr}};
-const benchmark_engine_build_t SINGLE_V3[] = {{"x86-64-v3", 3, "", nullptr, nullptr}};
+const EngineBuild NATIVE[] = {{"znver3", 0, "", nullptr, nullptr}};
+const EngineBuild SINGLE_V3[] = {{"x86-64-v3", 3, "", nullptr, nullptr}};
 
 TEST(EnginesTest, ChoiceIsTheHighestLevelTheProcessorRuns) {
     const struct {
-        const benchmark_engine_build_t* engines;
+        const EngineBuild* engines;
         int count;
         int processor_level;
         const char* chosen;
@@ -60,8 +60,7 @@ TEST(EnginesTest, ChoiceIsTheHighestLevelTheProcessorRuns) {
         {SINGLE_V3, 1, 2, "x86-64-v3"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(benchmark_choose_engine(c.engines, c.count, c.processor_level)->target,
-                     c.chosen)
+        EXPECT_STREQ(engine_choose(c.engines, c.count, c.processor_level)->target, c.chosen)
             << c.engines[0].target << " and " << c.count - 1 << " more on level "
             << c.processor_level;
     }
@@ -71,7 +70,7 @@ TEST(EnginesTest, ChoiceIsTheHighestLevelTheProcessorRuns) {
 Context context_on_level(int level) {
     Context context(tb_init());
     if (context != nullptr) {
-        benchmark_set_optimized_engines(context.get(), LEVELS, LEVEL_COUNT, level);
+        context_set_optimized_engines(context.get(), LEVELS, LEVEL_COUNT, level);
     }
     return context;
 }
@@ -191,10 +190,9 @@ TEST(EnginesTest, OptimisedBuildNamesItsResolvedTargetAndFlags) {
 TEST(EnginesTest, FreshContextRunsTheMachinesCopy) {
     Context context(tb_init());
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(optimized_target(context.get()), benchmark_machine_engine()->target);
-    EXPECT_EQ(benchmark_find_engine(benchmark_machine_engine()->target),
-              benchmark_machine_engine());
-    EXPECT_EQ(benchmark_find_engine("no-such-target"), nullptr);
+    EXPECT_EQ(optimized_target(context.get()), engine_of_machine()->target);
+    EXPECT_EQ(engine_find(engine_of_machine()->target), engine_of_machine());
+    EXPECT_EQ(engine_find("no-such-target"), nullptr);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 tb_benchmark_record_t planned(const tb_benchmark_settings_t& settings,
                               int manual_build = TB_NON_OPTIMIZED) {
     tb_benchmark_record_t record;
-    benchmark_record_of_settings(&record, settings, manual_build);
+    record_of_settings(&record, settings, manual_build);
     return record;
 }
 

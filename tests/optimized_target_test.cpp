@@ -19,7 +19,7 @@ using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 // Four levels' copies, on a processor of level 2 in the test.
-const benchmark_engine_build_t LEVELS[] = {
+const EngineBuild LEVELS[] = {
     {"x86-64", 1, "", nullptr, nullptr},
     {"x86-64-v2", 2, "", nullptr, nullptr},
     {"x86-64-v3", 3, "", nullptr, nullptr},
@@ -47,7 +47,7 @@ TEST(AppForceOptimizedTargetTest, RefusalSaysWhyAndNamesTheCopies) {
         const std::string name = c.target != nullptr ? c.target : "(unset)";
         tb_context_t* context = tb_init();
         ASSERT_NE(context, nullptr);
-        benchmark_set_optimized_engines(context, LEVELS, 4, 2);
+        context_set_optimized_engines(context, LEVELS, 4, 2);
         CaptureStdout();
         CaptureStderr();
         EXPECT_EQ(app_force_optimized_target(context, c.target), c.accepted) << name;

@@ -13,7 +13,7 @@ namespace {
 
 struct Parsed {
     int status;
-    app_args_t args;
+    AppArgs args;
     std::string message;
 };
 
@@ -108,7 +108,7 @@ TEST(AppParseTest, TextOptionsPointIntoTheArguments) {
     char c[] = "-c";
     char comment[] = "quiet machine";
     char* argv[] = {program, o, name, c, comment, nullptr};
-    app_args_t args;
+    AppArgs args;
     ASSERT_EQ(app_parse_args(&args, 5, argv), 0);
     EXPECT_EQ(args.report_name, name);
     EXPECT_EQ(args.comment, comment);
@@ -153,7 +153,7 @@ TEST(AppParseDeathTest, HelpPrintsTheUsageTextAndEnds) {
         char w[] = "-w";
         std::string help = request;
         char* argv[] = {program, w, &help[0], nullptr};
-        app_args_t args;
+        AppArgs args;
         EXPECT_EXIT(app_parse_args(&args, 3, argv), testing::ExitedWithCode(0), "") << request;
     }
 }

@@ -107,7 +107,7 @@ TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
     // The setter refuses a negative count; a failed detection (-1) leaves one as the setting.
     context->core_count = expected.threads;
     tb_set_optimization(context, expected.optimization);
-    const int appended = benchmark_plan_runs(context);
+    const int appended = plan_runs(context);
     ASSERT_EQ(appended, static_cast<int>(expected.tasks.size()));
     ASSERT_EQ(context->task_count, appended);
     EXPECT_EQ(context->next_task, context->tasks);
@@ -148,7 +148,7 @@ TEST_F(RunTest, PlanNeedsAThreadForEveryRun) {
     for (const auto& c : cases) {
         tb_set_execution_mode(context, c.mode);
         context->core_count = c.threads;
-        EXPECT_EQ(benchmark_settings_make_a_plan(context), c.plannable)
+        EXPECT_EQ(plan_settings_make_a_plan(context), c.plannable)
             << "mode " << c.mode << ", " << c.threads << " threads";
     }
 }
@@ -168,15 +168,14 @@ TEST(MaxThreadCountTest, TwoMebibytesPerThreadUpToTheCeiling) {
         {24 * 1024 * mib, 4096},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(benchmark_max_thread_count_for(c.bytes), c.expected) << c.bytes << " bytes";
+        EXPECT_EQ(plan_max_thread_count_for(c.bytes), c.expected) << c.bytes << " bytes";
     }
 }
 
 TEST(MaxThreadCountTest, ContextTakesTheBoundOfThisMachine) {
     tb_context_t* context = tb_init();
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(tb_get_max_thread_count(context),
-              benchmark_max_thread_count_for(get_physical_memory()));
+    EXPECT_EQ(tb_get_max_thread_count(context), plan_max_thread_count_for(get_physical_memory()));
     EXPECT_GE(tb_get_max_thread_count(context), 1);
     tb_cleanup(context);
 }

@@ -78,7 +78,7 @@ const unsigned long long AVX512_STATE = 0xe7;
 TEST(PlatformTest, X8664LevelNeedsTheFeaturesAndTheRegisterStateOfEachLevel) {
     const struct {
         const char* name;
-        x86_cpu_features_t features;
+        X86CpuFeatures features;
         unsigned long long state;
         int level;
     } cases[] = {

@@ -61,10 +61,10 @@ class RelayTest : public RunTest, public testing::WithParamInterface<relay_case_
 TEST_P(RelayTest, PercentageAndMessage) {
     const relay_case_t& expected = GetParam();
     configure(expected.mode, expected.threads, 0.5);
-    benchmark_plan_runs(context);
+    plan_runs(context);
     context->next_task = context->tasks + expected.task_index;
     listen();
-    EXPECT_EQ(benchmark_proxy_progress_callback(context, expected.kernel, expected.section), 7);
+    EXPECT_EQ(progress_relay(context, expected.kernel, expected.section), 7);
     ASSERT_EQ(progress.calls.size(), 1u);
     EXPECT_EQ(progress.calls[0].percent, expected.percent);
     EXPECT_EQ(progress.calls[0].message, expected.message);
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Relay, RelayTest, testing::ValuesIn(RELAY_CASES),
 
 TEST_F(RunTest, RelayWithoutCallbackCallsNothing) {
     configure(TB_MODE_FULL, 2, 0.5);
-    benchmark_plan_runs(context);
-    EXPECT_EQ(benchmark_proxy_progress_callback(context, 5, 1), 0);
+    plan_runs(context);
+    EXPECT_EQ(progress_relay(context, 5, 1), 0);
     EXPECT_TRUE(progress.calls.empty());
 }
 

@@ -1,8 +1,8 @@
 // Hand-built result records for the report tests, and golden-file helpers. The values are
 // deterministic and chosen to reach every precision of the score rule; they need not be a
 // consistent benchmark.
-#ifndef TB_TESTS_REPORT_FIXTURE_H
-#define TB_TESTS_REPORT_FIXTURE_H
+#ifndef TAMREL_TESTS_REPORT_FIXTURE_H
+#define TAMREL_TESTS_REPORT_FIXTURE_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

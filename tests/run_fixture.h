@@ -1,7 +1,7 @@
 // A context with 16 detected processors over the stand-in engine, with a log of the progress
 // calls it makes: the fixture of the planning, execution and progress tests.
-#ifndef TB_TESTS_RUN_FIXTURE_H
-#define TB_TESTS_RUN_FIXTURE_H
+#ifndef TAMREL_TESTS_RUN_FIXTURE_H
+#define TAMREL_TESTS_RUN_FIXTURE_H
 
 #include "context.h"
 #include "stub_engine.h"
@@ -49,8 +49,7 @@ class RunTest : public testing::Test {
   protected:
     void SetUp() override {
         stub_engine_reset();
-        context =
-            tamrel::benchmark_create_context(test_support::heap_text("Test CPU"), DETECTED_CORES);
+        context = tamrel::context_create(test_support::heap_text("Test CPU"), DETECTED_CORES);
         ASSERT_NE(context, nullptr);
         progress.main_thread = pthread_self();
         std::memset(&result, 0xA5, sizeof result);

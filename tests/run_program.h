@@ -1,7 +1,7 @@
 // Runs a program in a fresh temporary directory and collects what it did: standard output,
 // standard error, exit status and the files it left behind; and finds programs on PATH.
-#ifndef TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
-#define TAMREL_BENCHMARK_TESTS_RUN_PROGRAM_H
+#ifndef TAMREL_TESTS_RUN_PROGRAM_H
+#define TAMREL_TESTS_RUN_PROGRAM_H
 
 #include <cerrno>
 #include <csignal>

@@ -135,7 +135,7 @@ TEST_F(RunTest, ManualBenchmarkFillsOnlyItsSlotAndHasNoOptimizedRatio) {
 // A run without threads would report zeros with success.
 TEST_F(RunTest, SettingsWithoutAPlanRunNothing) {
     tb_cleanup(context);
-    context = benchmark_create_context(test_support::heap_text("Test CPU"), -1);
+    context = context_create(test_support::heap_text("Test CPU"), -1);
     ASSERT_NE(context, nullptr);
     for (const int mode : {TB_MODE_MANUAL, TB_MODE_WORKSTATION}) {
         configure(mode, 0, 0.5);
@@ -341,8 +341,7 @@ TEST_P(CallSequenceTest, TheLastBenchmarkRunsItsPlanAndFillsItsSlotsAsAFreshCont
     EXPECT_EQ(result.core_count, sequence.runs.back().thread_count);
 
     // A fresh context given only the settings, each as last set, records and measures the same.
-    tb_context_t* fresh =
-        benchmark_create_context(test_support::heap_text("Test CPU"), DETECTED_CORES);
+    tb_context_t* fresh = context_create(test_support::heap_text("Test CPU"), DETECTED_CORES);
     ASSERT_NE(fresh, nullptr);
     std::vector<context_call_t> settings_only;
     for (const context_call_t& call : sequence.calls) {
@@ -391,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CallSequenceTest, testing::ValuesIn(CALL_SEQ
 int g_calls = 0;
 int g_fail_at = 0;
 
-thread_handle_t* start_failing_at_k(thread_entry_t entry, void* argument, int cpu) {
+ThreadHandle* start_failing_at_k(ThreadEntry entry, void* argument, int cpu) {
     if (++g_calls == g_fail_at) {
         errno = EAGAIN;
         return nullptr;
@@ -408,12 +407,12 @@ void* allocate_nothing(size_t count, size_t size) {
 std::vector<int> g_thread_cpus;
 std::vector<double> g_thread_warm_ups;
 
-thread_handle_t* start_noting_warm_up(thread_entry_t entry, void* argument, int cpu) {
+ThreadHandle* start_noting_warm_up(ThreadEntry entry, void* argument, int cpu) {
     g_thread_warm_ups.push_back(static_cast<tb_core_args_t*>(argument)->warm_up_seconds);
     return thread_init(entry, argument, cpu);
 }
 
-thread_handle_t* start_noting_cpu(thread_entry_t entry, void* argument, int cpu) {
+ThreadHandle* start_noting_cpu(ThreadEntry entry, void* argument, int cpu) {
     g_thread_cpus.push_back(cpu);
     return thread_init(entry, argument, cpu);
 }
@@ -589,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
 
 // Starts threads as usual, but the engine threads started from call g_fail_at on get an allocator
 // with no memory: the engine then measures nothing and says so.
-thread_handle_t* start_without_memory_from_k(thread_entry_t entry, void* argument, int cpu) {
+ThreadHandle* start_without_memory_from_k(ThreadEntry entry, void* argument, int cpu) {
     if (++g_calls >= g_fail_at) {
         static_cast<tb_core_args_t*>(argument)->allocate_zeroed = allocate_nothing;
     }
@@ -675,7 +674,7 @@ TEST_F(RunTest, EveryBuildThePlanUsesIsVerifiedOnceBeforeTheFirstRun) {
 TEST_F(RunTest, TheRecordNotesTheMachineTheBuildsTheirVerificationAndTheTimes) {
     // The Optimized build's pass computes one checksum a relative 1e-9 away from what it must
     // give, within its tolerance.
-    benchmark_expected_values_t shifted = BENCHMARK_EXPECTED_VALUES;
+    ExpectedValues shifted = VERIFY_EXPECTED_VALUES;
     shifted.checksums[0][11] *= 1.0 + 1e-9;
     context->expected_values[OPT] = &shifted;
     configure(TB_MODE_MANUAL, 2, 0.25);
@@ -715,7 +714,7 @@ TEST_F(RunTest, TheRecordNotesTheMachineTheBuildsTheirVerificationAndTheTimes) {
 TEST(RunFailureTest, NullPointersAreRefused) {
     tb_run_failure_t failure;
     EXPECT_EQ(tb_get_run_failure(nullptr, &failure), TB_STATUS_NULL_POINTER);
-    tb_context_t* context = benchmark_create_context(nullptr, 1);
+    tb_context_t* context = context_create(nullptr, 1);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(tb_get_run_failure(context, nullptr), TB_STATUS_NULL_POINTER);
     tb_cleanup(context);

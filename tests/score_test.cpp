@@ -14,7 +14,7 @@ TEST(StatisticsTest, EqualSpeedsGiveEqualStatistics) {
     for (double& speed : run.kernels) {
         speed = 123.456;
     }
-    benchmark_compute_statistics(&run);
+    score_statistics(&run);
     for (double value : {run.maximum, run.minimum, run.average, run.geometric, run.harmonic}) {
         EXPECT_NEAR(value, 123.456, 1e-9);
     }
@@ -28,7 +28,7 @@ TEST(StatisticsTest, MeansOfOnesAndFours) {
     for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
         run.kernels[k] = k % 2 == 0 ? 4.0 : 1.0;
     }
-    benchmark_compute_statistics(&run);
+    score_statistics(&run);
     EXPECT_DOUBLE_EQ(run.maximum, 4.0);
     EXPECT_DOUBLE_EQ(run.minimum, 1.0);
     EXPECT_DOUBLE_EQ(run.average, 2.5);
@@ -43,7 +43,7 @@ TEST(StatisticsTest, AZeroSpeedZeroesTheScore) {
         speed = 50.0;
     }
     run.kernels[7] = 0.0;
-    benchmark_compute_statistics(&run);
+    score_statistics(&run);
     EXPECT_DOUBLE_EQ(run.geometric, 0.0);
     EXPECT_DOUBLE_EQ(run.score, 0.0);
     EXPECT_DOUBLE_EQ(run.harmonic, 0.0);
@@ -54,10 +54,10 @@ TEST(StatisticsTest, AZeroSpeedZeroesTheScore) {
 TEST(ScoringTest, ZeroSingleScoreMakesRatiosInfiniteOrNan) {
     tb_result_t result = {};
     tb_run_result_t& single = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_SINGLE_CORE];
-    benchmark_compute_statistics(&single); // all kernels 0
+    score_statistics(&single); // all kernels 0
     result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MULTI_CORE].valid = 1;
     result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MULTI_CORE].score = 5.0;
-    benchmark_score_builds(&result);
+    score_builds(&result);
     EXPECT_TRUE(std::isnan(result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_SINGLE_CORE].ratio));
     EXPECT_TRUE(std::isinf(result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MULTI_CORE].ratio));
     EXPECT_DOUBLE_EQ(result.optimizations[TB_NON_OPTIMIZED].score, 0.0);

@@ -85,9 +85,9 @@ void stub_verify(tb_core_verification_t* verification, int optimization) {
     verification->status = 0;
     for (int section = 0; section < SECTIONS; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
-            verification->checksums[section][k] = BENCHMARK_EXPECTED_VALUES.checksums[section][k];
+            verification->checksums[section][k] = VERIFY_EXPECTED_VALUES.checksums[section][k];
             verification->flops[section][k] =
-                static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[section][k]);
+                static_cast<double>(VERIFY_EXPECTED_VALUES.flops[section][k]);
         }
     }
 }
@@ -113,13 +113,13 @@ void stub_verify_optimized(tb_core_verification_t* verification) {
 // The stand-in's builds take the place of the library's generated table.
 namespace tamrel {
 
-const benchmark_engine_build_t BENCHMARK_NONOPTIMIZED_ENGINE = {
-    "", 0, "stub -O0", stub_core_nonoptimized, stub_verify_nonoptimized};
+const EngineBuild ENGINE_NONOPTIMIZED = {"", 0, "stub -O0", stub_core_nonoptimized,
+                                         stub_verify_nonoptimized};
 
-const benchmark_engine_build_t BENCHMARK_OPTIMIZED_ENGINES[] = {
+const EngineBuild ENGINE_OPTIMIZED_COPIES[] = {
     {"stub-target", 0, "stub -O3", stub_core_optimized, stub_verify_optimized},
 };
 
-const int BENCHMARK_OPTIMIZED_ENGINE_COUNT = 1;
+const int ENGINE_OPTIMIZED_COPY_COUNT = 1;
 
 } // namespace tamrel

@@ -1,8 +1,8 @@
 // A stand-in for the kernel engine: writes speeds chosen by the test instead of measuring, so
 // planning, summing, scoring and progress can be checked in milliseconds. Its verification
 // entries hand back the expected values.
-#ifndef TAMREL_BENCHMARK_TESTS_STUB_ENGINE_H
-#define TAMREL_BENCHMARK_TESTS_STUB_ENGINE_H
+#ifndef TAMREL_TESTS_STUB_ENGINE_H
+#define TAMREL_TESTS_STUB_ENGINE_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

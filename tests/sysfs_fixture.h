@@ -1,7 +1,7 @@
 // A scratch folder shaped like /sys/devices/system/cpu, for the frequency governor and driver
 // queries.
-#ifndef TB_TESTS_SYSFS_FIXTURE_H
-#define TB_TESTS_SYSFS_FIXTURE_H
+#ifndef TAMREL_TESTS_SYSFS_FIXTURE_H
+#define TAMREL_TESTS_SYSFS_FIXTURE_H
 
 #include <gtest/gtest.h>
 

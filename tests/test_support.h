@@ -1,6 +1,6 @@
 // Small helpers that several test files share: texts on the heap and counting within a text.
-#ifndef TB_TESTS_TEST_SUPPORT_H
-#define TB_TESTS_TEST_SUPPORT_H
+#ifndef TAMREL_TESTS_TEST_SUPPORT_H
+#define TAMREL_TESTS_TEST_SUPPORT_H
 
 #include <cstddef>
 #include <cstring>

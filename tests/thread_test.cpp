@@ -18,12 +18,12 @@ void* add_one(void* argument) {
 
 TEST(ThreadTest, JoinWaitsForEveryThreadAndReleasesTheHandle) {
     int counters[8] = {};
-    thread_handle_t* handles[8];
+    ThreadHandle* handles[8];
     for (int i = 0; i < 8; ++i) {
         handles[i] = thread_init(add_one, &counters[i], THREAD_ANY_CPU);
         ASSERT_NE(handles[i], nullptr) << "errno " << errno;
     }
-    for (thread_handle_t* handle : handles) {
+    for (ThreadHandle* handle : handles) {
         thread_join(handle);
     }
     for (int counter : counters) {
@@ -38,7 +38,7 @@ void* raise_flag(void* argument) {
 
 TEST(ThreadTest, ThreadThatEndedBeforeJoinIsStillJoined) {
     int flag = 0;
-    thread_handle_t* handle = thread_init(raise_flag, &flag, THREAD_ANY_CPU);
+    ThreadHandle* handle = thread_init(raise_flag, &flag, THREAD_ANY_CPU);
     ASSERT_NE(handle, nullptr);
     while (__atomic_load_n(&flag, __ATOMIC_ACQUIRE) == 0) {
     }
@@ -59,7 +59,7 @@ TEST(ThreadTest, ThreadGivenACpuRunsOnIt) {
         --last;
     }
     int seen = -1;
-    thread_handle_t* handle = thread_init(note_cpu, &seen, last);
+    ThreadHandle* handle = thread_init(note_cpu, &seen, last);
     ASSERT_NE(handle, nullptr);
     thread_join(handle);
     EXPECT_EQ(seen, last);
@@ -73,7 +73,7 @@ TEST(ThreadTest, ThreadWhoseCpuCannotBeHadRunsUnbound) {
             continue;
         }
         int seen = -1;
-        thread_handle_t* handle = thread_init(note_cpu, &seen, cpu);
+        ThreadHandle* handle = thread_init(note_cpu, &seen, cpu);
         ASSERT_NE(handle, nullptr) << "CPU " << cpu;
         thread_join(handle);
         EXPECT_TRUE(seen >= 0 && CPU_ISSET(static_cast<std::size_t>(seen), &mask)) << "CPU " << cpu;

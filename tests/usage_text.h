@@ -1,6 +1,6 @@
 // The usage text as a user must see it, written out independently of the program's own copy.
-#ifndef TAMREL_BENCHMARK_TESTS_USAGE_TEXT_H
-#define TAMREL_BENCHMARK_TESTS_USAGE_TEXT_H
+#ifndef TAMREL_TESTS_USAGE_TEXT_H
+#define TAMREL_TESTS_USAGE_TEXT_H
 
 inline const char EXPECTED_USAGE_TEXT[] =
     "Brellwin Tamrel Benchmark\n"

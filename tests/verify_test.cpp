@@ -40,9 +40,8 @@ tb_core_verification_t expected_pass() {
     std::memset(&pass, 0, sizeof pass);
     for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
-            pass.checksums[section][k] = BENCHMARK_EXPECTED_VALUES.checksums[section][k];
-            pass.flops[section][k] =
-                static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[section][k]);
+            pass.checksums[section][k] = VERIFY_EXPECTED_VALUES.checksums[section][k];
+            pass.flops[section][k] = static_cast<double>(VERIFY_EXPECTED_VALUES.flops[section][k]);
         }
     }
     return pass;
@@ -85,7 +84,7 @@ void write_table(const tb_core_verification_t& pass) {
         "\n"
         "namespace tamrel {\n"
         "\n"
-        "const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {\n",
+        "const ExpectedValues VERIFY_EXPECTED_VALUES = {\n",
         file);
     for (int part = 0; part < 2; ++part) {
         std::fprintf(file, "    // The %s.\n    {\n",
@@ -122,18 +121,17 @@ TEST(VerificationTest, UnoptimisedEntryGivesTheExpectedValuesBitForBit) {
     EXPECT_EQ(std::memcmp(pass.checksums, expected.checksums, sizeof pass.checksums), 0);
     EXPECT_EQ(std::memcmp(pass.flops, expected.flops, sizeof pass.flops), 0);
     tb_verification_failure_t failure{};
-    EXPECT_TRUE(
-        benchmark_check_verification(TB_NON_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES, &failure))
+    EXPECT_TRUE(verify_check(TB_NON_OPTIMIZED, &pass, &VERIFY_EXPECTED_VALUES, &failure))
         << "section " << failure.section << ", kernel " << failure.kernel;
 }
 
 // The copies of the optimised engine that this processor runs: every one may become the
 // Optimized build.
-std::vector<const benchmark_engine_build_t*> runnable_optimized_engines() {
-    std::vector<const benchmark_engine_build_t*> engines;
-    for (int i = 0; i < BENCHMARK_OPTIMIZED_ENGINE_COUNT; ++i) {
-        if (benchmark_engine_runs_on(&BENCHMARK_OPTIMIZED_ENGINES[i], get_x86_64_level())) {
-            engines.push_back(&BENCHMARK_OPTIMIZED_ENGINES[i]);
+std::vector<const EngineBuild*> runnable_optimized_engines() {
+    std::vector<const EngineBuild*> engines;
+    for (int i = 0; i < ENGINE_OPTIMIZED_COPY_COUNT; ++i) {
+        if (engine_runs_on(&ENGINE_OPTIMIZED_COPIES[i], get_x86_64_level())) {
+            engines.push_back(&ENGINE_OPTIMIZED_COPIES[i]);
         }
     }
     return engines;
@@ -141,7 +139,7 @@ std::vector<const benchmark_engine_build_t*> runnable_optimized_engines() {
 
 // Prints the largest relative difference per kernel over the three sections: the figures behind
 // the tolerance.
-void expect_within_the_tolerance(const benchmark_engine_build_t* engine) {
+void expect_within_the_tolerance(const EngineBuild* engine) {
     const tb_core_verification_t pass = pass_of(engine->verify_entry);
     ASSERT_EQ(pass.status, 0);
     std::printf("the copy for %s:\n", engine->target);
@@ -149,36 +147,34 @@ void expect_within_the_tolerance(const benchmark_engine_build_t* engine) {
     for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
         double kernel_largest = 0.0;
         for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
-            kernel_largest =
-                std::max(kernel_largest,
-                         relative_difference(pass.checksums[section][k],
-                                             BENCHMARK_EXPECTED_VALUES.checksums[section][k]));
+            kernel_largest = std::max(
+                kernel_largest, relative_difference(pass.checksums[section][k],
+                                                    VERIFY_EXPECTED_VALUES.checksums[section][k]));
             EXPECT_EQ(pass.flops[section][k],
-                      static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[section][k]))
+                      static_cast<double>(VERIFY_EXPECTED_VALUES.flops[section][k]))
                 << "section " << section << ", kernel " << k + 1;
         }
         std::printf("kernel %2d: largest relative difference %.3g\n", k + 1, kernel_largest);
         largest = std::max(largest, kernel_largest);
     }
-    std::printf("all kernels: %.3g, tolerance %.3g\n", largest, BENCHMARK_OPTIMIZED_TOLERANCE);
+    std::printf("all kernels: %.3g, tolerance %.3g\n", largest, VERIFY_OPTIMIZED_TOLERANCE);
     // A tenth of the tolerance at most: the margin for another compiler or instruction set.
-    EXPECT_LE(largest, BENCHMARK_OPTIMIZED_TOLERANCE / 10);
+    EXPECT_LE(largest, VERIFY_OPTIMIZED_TOLERANCE / 10);
     tb_verification_failure_t failure{};
-    EXPECT_TRUE(
-        benchmark_check_verification(TB_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES, &failure))
+    EXPECT_TRUE(verify_check(TB_OPTIMIZED, &pass, &VERIFY_EXPECTED_VALUES, &failure))
         << engine->target << ": section " << failure.section << ", kernel " << failure.kernel;
 }
 
 TEST(VerificationTest, EveryRunnableOptimisedCopyAgreesWithinTheTolerance) {
-    const std::vector<const benchmark_engine_build_t*> engines = runnable_optimized_engines();
+    const std::vector<const EngineBuild*> engines = runnable_optimized_engines();
     ASSERT_FALSE(engines.empty());
-    for (const benchmark_engine_build_t* engine : engines) {
+    for (const EngineBuild* engine : engines) {
         expect_within_the_tolerance(engine);
     }
 }
 
 TEST(VerificationTest, PassesDependOnNothingButTheBuild) {
-    for (auto* entry : {benchmark_verify_nonoptimized, benchmark_machine_engine()->verify_entry}) {
+    for (auto* entry : {benchmark_verify_nonoptimized, engine_of_machine()->verify_entry}) {
         const tb_core_verification_t first = pass_of(entry);
         const tb_core_verification_t second = pass_of(entry);
         EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
@@ -188,9 +184,9 @@ TEST(VerificationTest, PassesDependOnNothingButTheBuild) {
 TEST(VerificationTest, TheTableHoldsWholePositiveOperationCountsAndFiniteChecksums) {
     for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
-            EXPECT_TRUE(std::isfinite(BENCHMARK_EXPECTED_VALUES.checksums[section][k]));
-            EXPECT_GT(BENCHMARK_EXPECTED_VALUES.flops[section][k], 0);
-            EXPECT_LT(BENCHMARK_EXPECTED_VALUES.flops[section][k], 1LL << 53);
+            EXPECT_TRUE(std::isfinite(VERIFY_EXPECTED_VALUES.checksums[section][k]));
+            EXPECT_GT(VERIFY_EXPECTED_VALUES.flops[section][k], 0);
+            EXPECT_LT(VERIFY_EXPECTED_VALUES.flops[section][k], 1LL << 53);
         }
     }
 }
@@ -217,8 +213,8 @@ TEST(VerificationCheckTest, AChangedChecksumIsCaughtWhereverItIs) {
                 double& checksum = pass.checksums[section][k];
                 checksum = checksum != 0.0 ? checksum * (1.0 + c.relative_change) : 1e-300;
                 tb_verification_failure_t failure{};
-                const bool agrees = benchmark_check_verification(
-                    c.optimization, &pass, &BENCHMARK_EXPECTED_VALUES, &failure);
+                const bool agrees =
+                    verify_check(c.optimization, &pass, &VERIFY_EXPECTED_VALUES, &failure);
                 SCOPED_TRACE("build " + std::to_string(c.optimization) + ", change " +
                              std::to_string(c.relative_change) + ", section " +
                              std::to_string(section) + ", kernel " + std::to_string(k + 1));
@@ -228,7 +224,7 @@ TEST(VerificationCheckTest, AChangedChecksumIsCaughtWhereverItIs) {
                     EXPECT_EQ(failure.section, section);
                     EXPECT_EQ(failure.kernel, k + 1);
                     EXPECT_EQ(failure.value, TB_VERIFIED_CHECKSUM);
-                    EXPECT_EQ(failure.expected, BENCHMARK_EXPECTED_VALUES.checksums[section][k]);
+                    EXPECT_EQ(failure.expected, VERIFY_EXPECTED_VALUES.checksums[section][k]);
                     EXPECT_EQ(failure.computed, checksum);
                 }
             }
@@ -241,11 +237,9 @@ TEST(VerificationCheckTest, UnoptimisedChecksumsMustAgreeToTheLastBit) {
     double& checksum = pass.checksums[1][11];
     checksum = std::nextafter(checksum, std::numeric_limits<double>::infinity());
     tb_verification_failure_t failure{};
-    EXPECT_FALSE(benchmark_check_verification(TB_NON_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES,
-                                              &failure));
+    EXPECT_FALSE(verify_check(TB_NON_OPTIMIZED, &pass, &VERIFY_EXPECTED_VALUES, &failure));
     EXPECT_EQ(failure.kernel, 12);
-    EXPECT_TRUE(
-        benchmark_check_verification(TB_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES, &failure));
+    EXPECT_TRUE(verify_check(TB_OPTIMIZED, &pass, &VERIFY_EXPECTED_VALUES, &failure));
 }
 
 TEST(VerificationCheckTest, CountedOperationsMustMatchExactlyInBothBuilds) {
@@ -254,14 +248,12 @@ TEST(VerificationCheckTest, CountedOperationsMustMatchExactlyInBothBuilds) {
             tb_core_verification_t pass = expected_pass();
             pass.flops[2][23] += change;
             tb_verification_failure_t failure{};
-            EXPECT_FALSE(benchmark_check_verification(optimization, &pass,
-                                                      &BENCHMARK_EXPECTED_VALUES, &failure));
+            EXPECT_FALSE(verify_check(optimization, &pass, &VERIFY_EXPECTED_VALUES, &failure));
             EXPECT_EQ(failure.optimization, optimization);
             EXPECT_EQ(failure.section, 2);
             EXPECT_EQ(failure.kernel, 24);
             EXPECT_EQ(failure.value, TB_VERIFIED_OPERATIONS);
-            EXPECT_EQ(failure.expected,
-                      static_cast<double>(BENCHMARK_EXPECTED_VALUES.flops[2][23]));
+            EXPECT_EQ(failure.expected, static_cast<double>(VERIFY_EXPECTED_VALUES.flops[2][23]));
             EXPECT_EQ(failure.computed, failure.expected + change);
         }
     }
@@ -270,7 +262,7 @@ TEST(VerificationCheckTest, CountedOperationsMustMatchExactlyInBothBuilds) {
 TEST(VerificationCheckTest, ValuesThatAreNotFiniteNeverAgreeAndZeroMustStayZero) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    benchmark_expected_values_t expected = BENCHMARK_EXPECTED_VALUES;
+    ExpectedValues expected = VERIFY_EXPECTED_VALUES;
     expected.checksums[0][4] = 0.0;
     const struct {
         double computed;
@@ -281,13 +273,12 @@ TEST(VerificationCheckTest, ValuesThatAreNotFiniteNeverAgreeAndZeroMustStayZero)
         tb_core_verification_t pass = expected_pass();
         pass.checksums[0][4] = c.computed;
         tb_verification_failure_t failure{};
-        EXPECT_EQ(benchmark_check_verification(TB_OPTIMIZED, &pass, &expected, &failure), c.agrees)
-            << c.computed;
+        EXPECT_EQ(verify_check(TB_OPTIMIZED, &pass, &expected, &failure), c.agrees) << c.computed;
     }
     tb_core_verification_t pass = expected_pass();
     pass.flops[0][0] = nan;
     tb_verification_failure_t failure{};
-    EXPECT_FALSE(benchmark_check_verification(TB_OPTIMIZED, &pass, &expected, &failure));
+    EXPECT_FALSE(verify_check(TB_OPTIMIZED, &pass, &expected, &failure));
 }
 
 TEST(VerificationCheckTest, TheFirstDifferenceInSectionAndKernelOrderIsNamed) {
@@ -296,8 +287,7 @@ TEST(VerificationCheckTest, TheFirstDifferenceInSectionAndKernelOrderIsNamed) {
     pass.flops[1][20] += 5.0;
     pass.checksums[1][21] *= 2.0;
     tb_verification_failure_t failure{};
-    EXPECT_FALSE(
-        benchmark_check_verification(TB_OPTIMIZED, &pass, &BENCHMARK_EXPECTED_VALUES, &failure));
+    EXPECT_FALSE(verify_check(TB_OPTIMIZED, &pass, &VERIFY_EXPECTED_VALUES, &failure));
     EXPECT_EQ(failure.section, 1);
     EXPECT_EQ(failure.kernel, 21);
     EXPECT_EQ(failure.value, TB_VERIFIED_OPERATIONS);
@@ -326,7 +316,7 @@ class BenchmarkVerificationTest : public testing::Test {
         tb_set_core_count_limit(context, 1);
         tb_set_execution_time(context, 0.001);
         tb_set_progress_callback(context, &progress_calls, count_progress);
-        corrupted = BENCHMARK_EXPECTED_VALUES;
+        corrupted = VERIFY_EXPECTED_VALUES;
         std::memset(&result, 0x5A, sizeof result);
     }
     void TearDown() override { tb_cleanup(context); }
@@ -342,7 +332,7 @@ class BenchmarkVerificationTest : public testing::Test {
     tb_context_t* context = nullptr;
     tb_result_t result;
     int progress_calls = 0;
-    benchmark_expected_values_t corrupted;
+    ExpectedValues corrupted;
 };
 
 TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
@@ -356,7 +346,7 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
                  {TB_OPTIMIZED, 1, 24, TB_VERIFIED_CHECKSUM},
                  {TB_OPTIMIZED, 1, 24, TB_VERIFIED_OPERATIONS}};
     for (const auto& c : cases) {
-        corrupted = BENCHMARK_EXPECTED_VALUES;
+        corrupted = VERIFY_EXPECTED_VALUES;
         double& checksum = corrupted.checksums[c.section][c.kernel - 1];
         long long& flops = corrupted.flops[c.section][c.kernel - 1];
         if (c.value == TB_VERIFIED_CHECKSUM) {
@@ -364,8 +354,8 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
         } else {
             flops += 1;
         }
-        context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
-        context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
+        context->expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+        context->expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
         context->expected_values[c.optimization] = &corrupted;
         tb_set_execution_mode(context, TB_MODE_FULL);
         ASSERT_EQ(tb_run_benchmark(context, &result), TB_STATUS_VERIFICATION_FAILED);
@@ -379,8 +369,8 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
             EXPECT_EQ(failure.expected, checksum);
             EXPECT_LE(
                 relative_difference(failure.computed,
-                                    BENCHMARK_EXPECTED_VALUES.checksums[c.section][c.kernel - 1]),
-                BENCHMARK_OPTIMIZED_TOLERANCE);
+                                    VERIFY_EXPECTED_VALUES.checksums[c.section][c.kernel - 1]),
+                VERIFY_OPTIMIZED_TOLERANCE);
         } else {
             EXPECT_EQ(failure.expected, static_cast<double>(flops));
             EXPECT_EQ(failure.computed, static_cast<double>(flops - 1));

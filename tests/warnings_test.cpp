@@ -19,7 +19,7 @@ class MeasurementWarningsTest : public CpuFolderTest {
   protected:
     void SetUp() override {
         CpuFolderTest::SetUp();
-        context = benchmark_create_context(test_support::heap_text("Test CPU"), 4);
+        context = context_create(test_support::heap_text("Test CPU"), 4);
         ASSERT_NE(context, nullptr);
         context->cpu_sysfs_folder = folder.c_str();
     }
@@ -115,7 +115,7 @@ TEST(MeasurementWarningsQueryTest, NullPointersAreRefused) {
     EXPECT_EQ(tb_get_measurement_warnings(nullptr, &warnings), TB_STATUS_NULL_POINTER);
     tb_warning_texts_t texts;
     EXPECT_EQ(tb_get_warning_texts(nullptr, &texts), TB_STATUS_NULL_POINTER);
-    tb_context_t* context = benchmark_create_context(nullptr, 1);
+    tb_context_t* context = context_create(nullptr, 1);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(tb_get_measurement_warnings(context, nullptr), TB_STATUS_NULL_POINTER);
     EXPECT_EQ(tb_get_warning_texts(context, nullptr), TB_STATUS_NULL_POINTER);

@@ -20,7 +20,7 @@ void print_error(const char* message) {
     std::fprintf(stderr, "%s: %s\n", APP_PROGRAM_NAME, message);
 }
 
-void apply_settings(tb_context_t* context, const app_args_t* args) {
+void apply_settings(tb_context_t* context, const AppArgs* args) {
     tb_set_execution_time(context, args->execution_time);
     tb_set_core_count_limit(context, args->core_count);
     tb_set_execution_mode(context, args->execution_mode);
@@ -29,7 +29,7 @@ void apply_settings(tb_context_t* context, const app_args_t* args) {
 
 // Installs the progress line, shows the parameters, runs the benchmark and shows the summary;
 // false when the benchmark stopped early.
-bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* result) {
+bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* result) {
     tb_set_progress_callback(context, nullptr, app_callback);
     app_print_run_parameters(*args, context);
     const int status = tb_run_benchmark(context, result);
@@ -45,7 +45,7 @@ bool run_on_console(tb_context_t* context, const app_args_t* args, tb_result_t* 
 
 int app_main(int argc, char** argv) {
     app_handle_signals();
-    app_args_t args;
+    AppArgs args;
     char message[512] = "";
     if (app_parse_args_explained(&args, argc, argv, message, sizeof message) != 0) {
         // A typo must never start a benchmark: say what was wrong and how to call the program.

@@ -1,6 +1,6 @@
 /* The command-line front end of tamrel_benchmark: the program's whole course. */
-#ifndef TAMREL_BENCHMARK_APP_H
-#define TAMREL_BENCHMARK_APP_H
+#ifndef TAMREL_APP_BENCHMARK_APP_H
+#define TAMREL_APP_BENCHMARK_APP_H
 
 /* Parses, runs the benchmark on the console, writes the reports. 0 on success; 2 for a bad
  * command line; 1 when the forced copy of the optimised engine (TB_OPTIMIZED_TARGET) is refused,

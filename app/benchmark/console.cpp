@@ -44,7 +44,7 @@ int app_callback(void* data, int percent, const char* message) {
     return 0;
 }
 
-void app_print_run_parameters(app_args_t args, const tb_context_t* context) {
+void app_print_run_parameters(AppArgs args, const tb_context_t* context) {
     tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
     tb_get_system_info(context, &info);
     const bool automatic = args.core_count == 0;

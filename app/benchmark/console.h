@@ -1,7 +1,7 @@
 /* The console: the progress line, the running parameters, the warnings before a benchmark and
  * the summary after it. Every message on standard error begins with the program's name. */
-#ifndef TAMREL_BENCHMARK_CONSOLE_H
-#define TAMREL_BENCHMARK_CONSOLE_H
+#ifndef TAMREL_APP_BENCHMARK_CONSOLE_H
+#define TAMREL_APP_BENCHMARK_CONSOLE_H
 
 #include "options.h"
 
@@ -20,7 +20,7 @@ void app_end_progress_line();
 int app_callback(void* data, int percent, const char* message);
 /* The running parameters block, from the settings (not the context) and the context's system
  * information. */
-void app_print_run_parameters(app_args_t args, const tb_context_t* context);
+void app_print_run_parameters(AppArgs args, const tb_context_t* context);
 /* Says on standard error, one line each, what the library warns of for a benchmark with the
  * context's settings (tb_get_warning_texts): threads that share processors, a processor
  * frequency governor other than performance, a library built with sanitizers or without

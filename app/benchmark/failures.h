@@ -1,6 +1,6 @@
 /* Why a benchmark did not run to its end, told on standard error. */
-#ifndef TAMREL_BENCHMARK_FAILURES_H
-#define TAMREL_BENCHMARK_FAILURES_H
+#ifndef TAMREL_APP_BENCHMARK_FAILURES_H
+#define TAMREL_APP_BENCHMARK_FAILURES_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

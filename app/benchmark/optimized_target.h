@@ -1,6 +1,6 @@
 /* The copy of the optimised engine that the environment forces (TB_OPTIMIZED_TARGET). */
-#ifndef TAMREL_BENCHMARK_OPTIMIZED_TARGET_H
-#define TAMREL_BENCHMARK_OPTIMIZED_TARGET_H
+#ifndef TAMREL_APP_BENCHMARK_OPTIMIZED_TARGET_H
+#define TAMREL_APP_BENCHMARK_OPTIMIZED_TARGET_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

@@ -27,7 +27,7 @@ const double DEFAULT_EXECUTION_TIME = 0.5;
 
 enum { PARSE_ERROR = -1 };
 
-void set_defaults(app_args_t* args) {
+void set_defaults(AppArgs* args) {
     args->core_count = 0;
     args->execution_time = DEFAULT_EXECUTION_TIME;
     args->execution_mode = TB_MODE_FULL;
@@ -75,7 +75,7 @@ bool read_execution_time(const char* text, double* seconds) {
 }
 
 // Stores the value of option -o, -c, -j or -t; -1 with the reason when the value is refused.
-int apply_option_value(app_args_t* args, char option, const char* value, char* message,
+int apply_option_value(AppArgs* args, char option, const char* value, char* message,
                        std::size_t message_size) {
     switch (option) {
         case 'o':
@@ -121,7 +121,7 @@ int apply_option_value(app_args_t* args, char option, const char* value, char* m
 
 } // namespace
 
-int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
+int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size) {
     if (args == nullptr) {
         return refuse(message, message_size, "%s", "no settings record");
@@ -160,10 +160,10 @@ int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* mess
     return 0;
 }
 
-int app_parse_args(app_args_t* args, int argc, char** argv) {
+int app_parse_args(AppArgs* args, int argc, char** argv) {
     return app_parse_args_explained(args, argc, argv, nullptr, 0);
 }
 
-int app_thread_count_setting(const app_args_t& args, const tb_system_info_t& info) {
+int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info) {
     return args.core_count == 0 ? info.logical_cores : args.core_count;
 }

@@ -1,6 +1,6 @@
 /* The command line: its settings, the usage text and the parser. */
-#ifndef TAMREL_BENCHMARK_OPTIONS_H
-#define TAMREL_BENCHMARK_OPTIONS_H
+#ifndef TAMREL_APP_BENCHMARK_OPTIONS_H
+#define TAMREL_APP_BENCHMARK_OPTIONS_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
@@ -8,25 +8,25 @@
 
 /* Settings read from the command line. The texts point into the argument vector or to static
  * defaults; nothing is copied. */
-typedef struct app_args_t {
+typedef struct AppArgs {
     int core_count;
     double execution_time;
     int execution_mode;
     const char* comment;
     const char* report_name;
-} app_args_t;
+} AppArgs;
 
 extern const char* G_HELP_TEXT;
 
 /* 0 when every argument was used; -1 when args is null or an argument cannot be used, with the
  * settings read before it and the defaults for the rest in place. A help request prints the
  * usage text and ends the program with status 0. */
-int app_parse_args(app_args_t* args, int argc, char** argv);
+int app_parse_args(AppArgs* args, int argc, char** argv);
 /* app_parse_args that also explains a -1: one line naming the argument it could not use. */
-int app_parse_args_explained(app_args_t* args, int argc, char** argv, char* message,
+int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size);
 
 /* The thread count setting: the count given, or the detected one when automatic (0). */
-int app_thread_count_setting(const app_args_t& args, const tb_system_info_t& info);
+int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info);
 
 #endif

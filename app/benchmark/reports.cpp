@@ -26,18 +26,18 @@ int write_json(const tb_result_t& result, const tb_benchmark_record_t& record, c
 }
 
 // The reports of a benchmark, written in this order under the base name with their suffixes.
-struct report_kind_t {
+struct ReportKind {
     const char* suffix;
     int (*write)(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path);
 };
 
-const report_kind_t REPORT_KINDS[] = {
+const ReportKind REPORT_KINDS[] = {
     {".html", write_html},
     {".txt", write_text},
     {".json", write_json},
 };
 
-std::string report_path(const char* base_name, const report_kind_t& kind) {
+std::string report_path(const char* base_name, const ReportKind& kind) {
     return std::string(base_name) + kind.suffix;
 }
 
@@ -109,7 +109,7 @@ bool app_reports_can_be_written(const char* base_name) {
         print_report_refusal(base_name, refusal);
         return false;
     }
-    for (const report_kind_t& kind : REPORT_KINDS) {
+    for (const ReportKind& kind : REPORT_KINDS) {
         if (!report_location_is_usable(report_path(base_name, kind))) {
             return false;
         }
@@ -122,7 +122,7 @@ bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
     bool written = true;
-    for (const report_kind_t& kind : REPORT_KINDS) {
+    for (const ReportKind& kind : REPORT_KINDS) {
         const std::string path = report_path(base_name, kind);
         const int status = kind.write(result, record, path.c_str());
         if (status != TB_STATUS_OK) {

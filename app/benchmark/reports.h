@@ -1,7 +1,7 @@
 /* The reports of a benchmark: their paths under the base name, checked before the benchmark,
  * and their writing after it. */
-#ifndef TAMREL_BENCHMARK_REPORTS_H
-#define TAMREL_BENCHMARK_REPORTS_H
+#ifndef TAMREL_APP_BENCHMARK_REPORTS_H
+#define TAMREL_APP_BENCHMARK_REPORTS_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

@@ -1,8 +1,8 @@
 /* How the program meets signals: a console or file it cannot write is an error it reports, not
  * its end, and a signal that ends it while a report is written first removes the report's
  * temporary file. */
-#ifndef TAMREL_BENCHMARK_SIGNALS_H
-#define TAMREL_BENCHMARK_SIGNALS_H
+#ifndef TAMREL_APP_BENCHMARK_SIGNALS_H
+#define TAMREL_APP_BENCHMARK_SIGNALS_H
 
 #include <csignal>
 

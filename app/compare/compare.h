@@ -1,8 +1,8 @@
 // The comparison of two sides of benchmark records as a plain-text table.
-#ifndef TB_COMPARE_COMPARE_H
-#define TB_COMPARE_COMPARE_H
+#ifndef TAMREL_APP_COMPARE_COMPARE_H
+#define TAMREL_APP_COMPARE_COMPARE_H
 
-#include "record.h"
+#include "reader.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
 // What the records of a comparison or a fleet say about how they were measured, where they
 // disagree: the lines that warn that their figures compare more than machines.
-#ifndef TB_COMPARE_DIFFERENCES_H
-#define TB_COMPARE_DIFFERENCES_H
+#ifndef TAMREL_APP_COMPARE_DIFFERENCES_H
+#define TAMREL_APP_COMPARE_DIFFERENCES_H
 
-#include "record.h"
+#include "reader.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // The fleet view: one row per record, ranked by score, each with its ratio to the fleet's
 // median, and the records far below the rest flagged as outliers.
-#ifndef TB_COMPARE_FLEET_H
-#define TB_COMPARE_FLEET_H
+#ifndef TAMREL_APP_COMPARE_FLEET_H
+#define TAMREL_APP_COMPARE_FLEET_H
 
-#include "record.h"
+#include "reader.h"
 
 #include <cstdio>
 #include <string>

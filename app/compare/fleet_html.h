@@ -1,7 +1,7 @@
 // The fleet view as a self-contained HTML page: the table and an inline SVG chart of the ranked
 // scores, outliers in red.
-#ifndef TB_COMPARE_FLEET_HTML_H
-#define TB_COMPARE_FLEET_HTML_H
+#ifndef TAMREL_APP_COMPARE_FLEET_HTML_H
+#define TAMREL_APP_COMPARE_FLEET_HTML_H
 
 #include "fleet.h"
 

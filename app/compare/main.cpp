@@ -5,7 +5,7 @@
 #include "compare.h"
 #include "fleet.h"
 #include "fleet_html.h"
-#include "record.h"
+#include "reader.h"
 
 #include <cerrno>
 #include <cmath>

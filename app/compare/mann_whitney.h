@@ -1,7 +1,7 @@
 // The two-sided Mann-Whitney U test (Wilcoxon rank-sum test) of two samples: whether the values
 // of one side tend to be larger than those of the other, without assuming any distribution.
-#ifndef TB_COMPARE_MANN_WHITNEY_H
-#define TB_COMPARE_MANN_WHITNEY_H
+#ifndef TAMREL_APP_COMPARE_MANN_WHITNEY_H
+#define TAMREL_APP_COMPARE_MANN_WHITNEY_H
 
 #include <vector>
 

@@ -57,7 +57,7 @@ int replace_text(char** owned, const char* text) {
 
 } // namespace
 
-tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
+tb_context_t* context_create(char* cpu_name, int logical_cores) {
     auto* context = static_cast<tb_context_t*>(std::calloc(1, sizeof(tb_context_t)));
     if (context == nullptr) {
         std::free(cpu_name);
@@ -74,17 +74,16 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     context->date = strdup("");
     context->task_count = 0;
     context->next_task = context->tasks;
-    context->max_thread_count = benchmark_max_thread_count_for(get_physical_memory());
+    context->max_thread_count = plan_max_thread_count_for(get_physical_memory());
     context->allocate_zeroed = std::calloc;
     context->start_thread = thread_init;
     context->engine_allocate_zeroed = std::calloc;
-    context->expected_values[TB_NON_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
-    context->expected_values[TB_OPTIMIZED] = &BENCHMARK_EXPECTED_VALUES;
+    context->expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+    context->expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
     context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
     context->pin_engine_threads = 1;
     context->engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
-    benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
-                                    BENCHMARK_OPTIMIZED_ENGINE_COUNT, 0);
+    context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT, 0);
     if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
         tb_cleanup(context);
         return nullptr;
@@ -92,12 +91,12 @@ tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores) {
     return context;
 }
 
-void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engine_build_t* engines,
-                                     int count, int x86_64_level) {
+void context_set_optimized_engines(tb_context_t* context, const EngineBuild* engines, int count,
+                                   int x86_64_level) {
     context->optimized_engines = engines;
     context->optimized_engine_count = count;
     context->x86_64_level = x86_64_level;
-    context->optimized_engine = benchmark_choose_engine(engines, count, x86_64_level);
+    context->optimized_engine = engine_choose(engines, count, x86_64_level);
 }
 
 } // namespace tamrel
@@ -105,14 +104,14 @@ void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engi
 using namespace tamrel;
 
 tb_context_t* tb_init(void) {
-    tb_context_t* context = benchmark_create_context(get_cpu_name(), get_core_count());
+    tb_context_t* context = context_create(get_cpu_name(), get_core_count());
     if (context != nullptr) {
-        benchmark_set_optimized_engines(context, BENCHMARK_OPTIMIZED_ENGINES,
-                                        BENCHMARK_OPTIMIZED_ENGINE_COUNT, get_x86_64_level());
+        context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT,
+                                      get_x86_64_level());
     }
 #ifdef TB_TEST_HOOKS
     if (context != nullptr) {
-        benchmark_apply_test_hooks(context);
+        test_hooks_apply(context);
     }
 #endif
     return context;
@@ -131,7 +130,7 @@ int tb_cleanup(tb_context_t* context) {
 
 namespace tamrel {
 
-bool benchmark_execution_time_is_valid(double seconds) {
+bool context_execution_time_is_valid(double seconds) {
     return std::isfinite(seconds) && seconds >= 0.0 && seconds <= TB_MAX_EXECUTION_TIME;
 }
 
@@ -166,7 +165,7 @@ int tb_set_execution_time(tb_context_t* context, double seconds) {
         return TB_STATUS_NULL_POINTER;
     }
     // An endless or negative time would make a run that never ends or measures nothing.
-    if (!benchmark_execution_time_is_valid(seconds)) {
+    if (!context_execution_time_is_valid(seconds)) {
         return TB_STATUS_REFUSED;
     }
     context->execution_time = seconds;
@@ -216,20 +215,20 @@ int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
 
 namespace tamrel {
 
-int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {
+int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {
     char buffer[TIMESTAMP_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, "%02i:%02i %02i/%02i/%i", moment->tm_hour, moment->tm_min,
                   moment->tm_mday, moment->tm_mon + 1, moment->tm_year + 1900);
     return replace_text(&context->date, buffer);
 }
 
-int benchmark_fill_timestamp(tb_context_t* context) {
+int context_fill_timestamp(tb_context_t* context) {
     const time_t now = std::time(nullptr);
     struct tm local;
     if (localtime_r(&now, &local) == nullptr) {
         return replace_text(&context->date, "");
     }
-    return benchmark_fill_timestamp_from(context, &local);
+    return context_fill_timestamp_from(context, &local);
 }
 
 } // namespace tamrel

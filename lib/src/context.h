@@ -1,7 +1,7 @@
 /* The benchmark context: its record, its creation and its start timestamp. Planning, scoring
  * and the progress relay have headers of their own (plan.h, score.h, progress.h). */
-#ifndef TAMREL_BENCHMARK_CONTEXT_H
-#define TAMREL_BENCHMARK_CONTEXT_H
+#ifndef TAMREL_LIB_SRC_CONTEXT_H
+#define TAMREL_LIB_SRC_CONTEXT_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
@@ -12,10 +12,12 @@
 
 enum { TB_TASK_CAPACITY = 10 };
 
+namespace tamrel {
 /* The values a build's verification pass must give (verify.h). */
-struct benchmark_expected_values_t;
+struct ExpectedValues;
 /* One compiled copy of the engine (engines.h). */
-struct benchmark_engine_build_t;
+struct EngineBuild;
+} // namespace tamrel
 
 /* One queued run; the run being executed is the one next_task points to. */
 typedef struct tb_run_task_t {
@@ -49,23 +51,23 @@ struct tb_context_t {
     int max_thread_count;
     /* Seams for tests; calloc and thread_init by default. */
     void* (*allocate_zeroed)(size_t count, size_t size);
-    thread_handle_t* (*start_thread)(thread_entry_t entry, void* argument, int cpu);
+    tamrel::ThreadHandle* (*start_thread)(tamrel::ThreadEntry entry, void* argument, int cpu);
     /* More seams for tests: what the engine's threads and verification passes allocate their
      * records with (calloc by default), the expected values of each build's verification pass
-     * (BENCHMARK_EXPECTED_VALUES for both by default) and the folder of the processors' sysfs
+     * (VERIFY_EXPECTED_VALUES for both by default) and the folder of the processors' sysfs
      * entries ("/sys/devices/system/cpu" by default). */
     void* (*engine_allocate_zeroed)(size_t count, size_t size);
     /* What releases them, paired with engine_allocate_zeroed (null: free). */
     void (*engine_release)(void* memory, size_t size);
-    const benchmark_expected_values_t* expected_values[TB_OPTIMIZATION_COUNT];
+    const tamrel::ExpectedValues* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
-    /* The copies of the optimised engine (BENCHMARK_OPTIMIZED_ENGINES by default), the
+    /* The copies of the optimised engine (ENGINE_OPTIMIZED_COPIES by default), the
      * processor's x86-64 level (0 for none) and the copy that runs as the Optimized build: the
      * best that the processor runs, unless tb_set_optimized_target chose another. */
-    const benchmark_engine_build_t* optimized_engines;
+    const tamrel::EngineBuild* optimized_engines;
     int optimized_engine_count;
     int x86_64_level;
-    const benchmark_engine_build_t* optimized_engine;
+    const tamrel::EngineBuild* optimized_engine;
     /* Non-zero (the default): the engine threads of a run of several are bound one per CPU,
      * get_affinity_cpu of their start order; zero leaves every thread to the scheduler. */
     int pin_engine_threads;
@@ -77,20 +79,20 @@ struct tb_context_t {
 namespace tamrel {
 
 /* tb_init with the platform's answers given: takes ownership of cpu_name (a heap text or null). */
-tb_context_t* benchmark_create_context(char* cpu_name, int logical_cores);
+tb_context_t* context_create(char* cpu_name, int logical_cores);
 /* Gives the context the copies of the optimised engine and the processor's x86-64 level, and
  * chooses the copy that runs as the Optimized build. */
-void benchmark_set_optimized_engines(tb_context_t* context, const benchmark_engine_build_t* engines,
-                                     int count, int x86_64_level);
+void context_set_optimized_engines(tb_context_t* context, const EngineBuild* engines, int count,
+                                   int x86_64_level);
 
 /* Whether a time per kernel is one tb_set_execution_time accepts: finite, not negative and at
  * most TB_MAX_EXECUTION_TIME. */
-bool benchmark_execution_time_is_valid(double seconds);
+bool context_execution_time_is_valid(double seconds);
 
 /* Replaces the context's date with the current local time. */
-int benchmark_fill_timestamp(tb_context_t* context);
+int context_fill_timestamp(tb_context_t* context);
 /* Replaces the context's date with the given broken-down time. */
-int benchmark_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
+int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
 
 } // namespace tamrel
 

@@ -24,16 +24,15 @@ bool valid_copy_index(const tb_context_t* context, int index) {
 
 } // namespace
 
-bool benchmark_engine_runs_on(const benchmark_engine_build_t* engine, int processor_level) {
+bool engine_runs_on(const EngineBuild* engine, int processor_level) {
     return engine->x86_64_level <= processor_level || engine->x86_64_level == 0;
 }
 
-const benchmark_engine_build_t* benchmark_choose_engine(const benchmark_engine_build_t* engines,
-                                                        int count, int processor_level) {
+const EngineBuild* engine_choose(const EngineBuild* engines, int count, int processor_level) {
     // One copy is run as built, on any processor.
-    const benchmark_engine_build_t* chosen = &engines[0];
+    const EngineBuild* chosen = &engines[0];
     for (int i = 1; i < count; ++i) {
-        if (benchmark_engine_runs_on(&engines[i], processor_level) &&
+        if (engine_runs_on(&engines[i], processor_level) &&
             engines[i].x86_64_level > chosen->x86_64_level) {
             chosen = &engines[i];
         }
@@ -41,22 +40,21 @@ const benchmark_engine_build_t* benchmark_choose_engine(const benchmark_engine_b
     return chosen;
 }
 
-const benchmark_engine_build_t* benchmark_machine_engine(void) {
-    return benchmark_choose_engine(BENCHMARK_OPTIMIZED_ENGINES, BENCHMARK_OPTIMIZED_ENGINE_COUNT,
-                                   get_x86_64_level());
+const EngineBuild* engine_of_machine(void) {
+    return engine_choose(ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT, get_x86_64_level());
 }
 
-const benchmark_engine_build_t* benchmark_find_engine(const char* target) {
-    for (int i = 0; i < BENCHMARK_OPTIMIZED_ENGINE_COUNT; ++i) {
-        if (std::strcmp(BENCHMARK_OPTIMIZED_ENGINES[i].target, target) == 0) {
-            return &BENCHMARK_OPTIMIZED_ENGINES[i];
+const EngineBuild* engine_find(const char* target) {
+    for (int i = 0; i < ENGINE_OPTIMIZED_COPY_COUNT; ++i) {
+        if (std::strcmp(ENGINE_OPTIMIZED_COPIES[i].target, target) == 0) {
+            return &ENGINE_OPTIMIZED_COPIES[i];
         }
     }
     return nullptr;
 }
 
-const benchmark_engine_build_t* benchmark_engine_of(const tb_context_t* context, int build) {
-    return build == TB_OPTIMIZED ? context->optimized_engine : &BENCHMARK_NONOPTIMIZED_ENGINE;
+const EngineBuild* engine_of(const tb_context_t* context, int build) {
+    return build == TB_OPTIMIZED ? context->optimized_engine : &ENGINE_NONOPTIMIZED;
 }
 
 } // namespace tamrel
@@ -74,10 +72,10 @@ int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy
     if (!valid_copy_index(context, index)) {
         return TB_STATUS_REFUSED;
     }
-    const benchmark_engine_build_t* engine = &context->optimized_engines[index];
+    const EngineBuild* engine = &context->optimized_engines[index];
     std::memset(copy, 0, sizeof *copy);
     copy_field(copy->target, sizeof copy->target, engine->target);
-    copy->runnable = benchmark_engine_runs_on(engine, context->x86_64_level) ? 1 : 0;
+    copy->runnable = engine_runs_on(engine, context->x86_64_level) ? 1 : 0;
     return TB_STATUS_OK;
 }
 
@@ -86,9 +84,9 @@ int tb_set_optimized_target(tb_context_t* context, const char* target) {
         return TB_STATUS_NULL_POINTER;
     }
     for (int i = 0; i < context->optimized_engine_count; ++i) {
-        const benchmark_engine_build_t* engine = &context->optimized_engines[i];
+        const EngineBuild* engine = &context->optimized_engines[i];
         if (std::strcmp(engine->target, target) == 0) {
-            if (!benchmark_engine_runs_on(engine, context->x86_64_level)) {
+            if (!engine_runs_on(engine, context->x86_64_level)) {
                 return TB_STATUS_REFUSED;
             }
             context->optimized_engine = engine;
@@ -105,7 +103,7 @@ int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* i
     if (build != TB_NON_OPTIMIZED && build != TB_OPTIMIZED) {
         return TB_STATUS_REFUSED;
     }
-    const benchmark_engine_build_t* engine = benchmark_engine_of(context, build);
+    const EngineBuild* engine = engine_of(context, build);
     std::memset(info, 0, sizeof *info);
     copy_field(info->target, sizeof info->target, engine->target);
     copy_field(info->architecture, sizeof info->architecture, TB_ARCHITECTURE_TEXT);

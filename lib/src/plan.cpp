@@ -14,7 +14,7 @@ const int THREAD_COUNT_CEILING = 4096;
 
 } // namespace
 
-int benchmark_max_thread_count_for(long long physical_bytes) {
+int plan_max_thread_count_for(long long physical_bytes) {
     if (physical_bytes <= 0) {
         return THREAD_COUNT_CEILING;
     }
@@ -41,21 +41,21 @@ const int MAX_PLAN_RUNS = 4;
 const double WORKSTATION_TIME_FACTOR = 8.0;
 
 // The runs of one build, in order; a plan of both builds repeats them with the Optimized build.
-struct plan_t {
+struct Plan {
     int run_count;
     int run_types[MAX_PLAN_RUNS];
     bool both_builds;
 };
 
-const plan_t MANUAL_PLAN = {1, {TB_RUN_MANUAL}, false};
+const Plan MANUAL_PLAN = {1, {TB_RUN_MANUAL}, false};
 
 // Indexed by the thread count class: at most 1, from 2 to 4, above 4.
-const plan_t FULL_PLANS[3] = {
+const Plan FULL_PLANS[3] = {
     {1, {TB_RUN_SINGLE_CORE}, true},
     {2, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE}, true},
     {3, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE}, true},
 };
-const plan_t WORKSTATION_PLANS[3] = {
+const Plan WORKSTATION_PLANS[3] = {
     {2, {TB_RUN_SINGLE_CORE, TB_RUN_WORKSTATION}, true},
     {3, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
     {4, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
@@ -73,11 +73,11 @@ int thread_count_class(int setting) {
     return setting <= 4 ? 1 : 2;
 }
 
-const plan_t& select_plan(int execution_mode, int setting) {
+const Plan& select_plan(int execution_mode, int setting) {
     if (execution_mode == TB_MODE_MANUAL) {
         return MANUAL_PLAN;
     }
-    const plan_t* plans = execution_mode == TB_MODE_WORKSTATION ? WORKSTATION_PLANS : FULL_PLANS;
+    const Plan* plans = execution_mode == TB_MODE_WORKSTATION ? WORKSTATION_PLANS : FULL_PLANS;
     return plans[thread_count_class(setting)];
 }
 
@@ -91,7 +91,7 @@ tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type
     return task;
 }
 
-int append_build_runs(const tb_benchmark_settings_t& settings, const plan_t& plan, int build,
+int append_build_runs(const tb_benchmark_settings_t& settings, const Plan& plan, int build,
                       tb_run_task_t* tasks) {
     for (int i = 0; i < plan.run_count; ++i) {
         tasks[i] = planned_task(settings, plan.run_types[i], build);
@@ -100,7 +100,7 @@ int append_build_runs(const tb_benchmark_settings_t& settings, const plan_t& pla
 }
 
 // Whether a run of the plan takes its thread count from the setting.
-bool uses_thread_count_setting(const plan_t& plan) {
+bool uses_thread_count_setting(const Plan& plan) {
     for (int i = 0; i < plan.run_count; ++i) {
         if (RUN_TYPE_THREADS[plan.run_types[i]] == 0) {
             return true;
@@ -111,18 +111,17 @@ bool uses_thread_count_setting(const plan_t& plan) {
 
 } // namespace
 
-bool benchmark_settings_make_a_plan(const tb_context_t* context) {
-    const plan_t& plan = select_plan(context->execution_mode, context->core_count);
+bool plan_settings_make_a_plan(const tb_context_t* context) {
+    const Plan& plan = select_plan(context->execution_mode, context->core_count);
     return context->core_count >= 1 || !uses_thread_count_setting(plan);
 }
 
-tb_benchmark_settings_t benchmark_context_settings(const tb_context_t* context) {
+tb_benchmark_settings_t plan_settings_of(const tb_context_t* context) {
     return {context->execution_mode, context->core_count, context->execution_time};
 }
 
-int benchmark_plan_tasks(const tb_benchmark_settings_t& settings, int manual_build,
-                         tb_run_task_t* tasks) {
-    const plan_t& plan = select_plan(settings.execution_mode, settings.thread_count);
+int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, tb_run_task_t* tasks) {
+    const Plan& plan = select_plan(settings.execution_mode, settings.thread_count);
     if (!plan.both_builds) {
         return append_build_runs(settings, plan, manual_build, tasks);
     }
@@ -130,10 +129,9 @@ int benchmark_plan_tasks(const tb_benchmark_settings_t& settings, int manual_bui
     return count + append_build_runs(settings, plan, TB_OPTIMIZED, tasks + count);
 }
 
-int benchmark_plan_runs(tb_context_t* context) {
-    const int count =
-        benchmark_plan_tasks(benchmark_context_settings(context), context->optimization,
-                             context->tasks + context->task_count);
+int plan_runs(tb_context_t* context) {
+    const int count = plan_tasks(plan_settings_of(context), context->optimization,
+                                 context->tasks + context->task_count);
     context->task_count += count;
     return count;
 }

@@ -13,7 +13,7 @@ namespace {
 const size_t PROGRESS_MESSAGE_SIZE = 256;
 const int STEPS_PER_TASK = 72;
 
-int benchmark_progress_percentage(int index, int count, int current_kernel, int current_run) {
+int progress_percentage(int index, int count, int current_kernel, int current_run) {
     int within =
         static_cast<int>((current_kernel + TB_KERNEL_COUNT * current_run) * 100.0 / STEPS_PER_TASK);
     within /= count;
@@ -23,7 +23,7 @@ int benchmark_progress_percentage(int index, int count, int current_kernel, int 
 
 } // namespace
 
-int benchmark_proxy_progress_callback(void* data, int current_kernel, int current_run) {
+int progress_relay(void* data, int current_kernel, int current_run) {
     const auto* context = static_cast<const tb_context_t*>(data);
     if (context->progress_callback == nullptr) {
         return 0;
@@ -35,7 +35,7 @@ int benchmark_proxy_progress_callback(void* data, int current_kernel, int curren
                   TB_RUN_TYPE_NAMES[task->run_type], TB_OPTIMIZATION_NAMES[task->optimization],
                   current_run + 1, current_kernel, TB_KERNEL_NAMES[current_kernel - 1]);
     const int percent =
-        benchmark_progress_percentage(index, context->task_count, current_kernel, current_run);
+        progress_percentage(index, context->task_count, current_kernel, current_run);
     return context->progress_callback(context->callback_data, percent, message);
 }
 

@@ -15,8 +15,8 @@
 
 namespace tamrel {
 
-void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
-                            int manual_build) {
+void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
+                  int manual_build) {
     std::memset(record, 0, sizeof *record);
     record->settings = settings;
     record->optimization = manual_build;
@@ -27,19 +27,19 @@ void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_se
     }
 }
 
-void benchmark_record_run(tb_benchmark_record_t* record, const tb_run_task_t& task) {
+void record_run(tb_benchmark_record_t* record, const tb_run_task_t& task) {
     record->runs[task.optimization][task.run_type] = {1, task.thread_count, task.execution_time,
                                                       -1};
 }
 
-void benchmark_record_copies(tb_benchmark_record_t* record) {
+void record_copies(tb_benchmark_record_t* record) {
     for (auto& build : record->runs) {
         int present[TB_RUN_TYPE_COUNT];
         for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
             present[run_type] = build[run_type].valid;
         }
         int sources[TB_RUN_TYPE_COUNT];
-        benchmark_substitutions(present, sources);
+        score_substitutions(present, sources);
         for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
             const int source = sources[run_type];
             if (source >= 0 && build[source].valid != 0) {
@@ -50,15 +50,15 @@ void benchmark_record_copies(tb_benchmark_record_t* record) {
     }
 }
 
-void benchmark_record_of_settings(tb_benchmark_record_t* record,
-                                  const tb_benchmark_settings_t& settings, int manual_build) {
-    benchmark_record_start(record, settings, manual_build);
+void record_of_settings(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
+                        int manual_build) {
+    record_start(record, settings, manual_build);
     tb_run_task_t tasks[TB_TASK_CAPACITY];
-    const int count = benchmark_plan_tasks(settings, manual_build, tasks);
+    const int count = plan_tasks(settings, manual_build, tasks);
     for (int i = 0; i < count; ++i) {
-        benchmark_record_run(record, tasks[i]);
+        record_run(record, tasks[i]);
     }
-    benchmark_record_copies(record);
+    record_copies(record);
 }
 
 namespace {
@@ -73,7 +73,7 @@ void record_core_counts(tb_core_counts_t* cores, int usable) {
 
 } // namespace
 
-void benchmark_record_machine(tb_benchmark_record_t* record, const tb_context_t* context) {
+void record_machine(tb_benchmark_record_t* record, const tb_context_t* context) {
     record->machine_known = 1;
     get_host_name(record->host_name, sizeof record->host_name);
     get_kernel_release(record->kernel_release, sizeof record->kernel_release);
@@ -91,7 +91,7 @@ void benchmark_record_machine(tb_benchmark_record_t* record, const tb_context_t*
     tb_get_warning_texts(context, &record->warnings);
 }
 
-void benchmark_iso_time(const struct tm& local, char* text, size_t size) {
+void record_iso_time(const struct tm& local, char* text, size_t size) {
     const long offset_minutes = local.tm_gmtoff / 60;
     const long magnitude = std::labs(offset_minutes);
     // Room for any year the broken-down time can hold; a real date takes 25 characters.
@@ -108,18 +108,17 @@ void benchmark_iso_time(const struct tm& local, char* text, size_t size) {
     text[length] = '\0';
 }
 
-void benchmark_record_start_time(tb_benchmark_record_t* record, const struct tm* local) {
+void record_start_time(tb_benchmark_record_t* record, const struct tm* local) {
     record->start_time[0] = '\0';
     if (local != nullptr) {
-        benchmark_iso_time(*local, record->start_time, sizeof record->start_time);
+        record_iso_time(*local, record->start_time, sizeof record->start_time);
     }
 }
 
-void benchmark_record_end_time(tb_benchmark_record_t* record, const struct tm* local,
-                               double wall_time) {
+void record_end_time(tb_benchmark_record_t* record, const struct tm* local, double wall_time) {
     record->end_time[0] = '\0';
     if (local != nullptr) {
-        benchmark_iso_time(*local, record->end_time, sizeof record->end_time);
+        record_iso_time(*local, record->end_time, sizeof record->end_time);
     }
     record->wall_time = wall_time;
 }

@@ -1,7 +1,7 @@
 /* The benchmark record: what a benchmark ran, as the run itself notes it, and the record a
  * complete benchmark with given settings makes. */
-#ifndef TAMREL_BENCHMARK_RECORD_H
-#define TAMREL_BENCHMARK_RECORD_H
+#ifndef TAMREL_LIB_SRC_RECORD_H
+#define TAMREL_LIB_SRC_RECORD_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
@@ -14,26 +14,25 @@ struct tb_run_task_t;
 namespace tamrel {
 
 /* An empty record of a benchmark that starts from these settings. */
-void benchmark_record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
-                            int manual_build);
+void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
+                  int manual_build);
 /* Notes that the task's run filled its slot. */
-void benchmark_record_run(tb_benchmark_record_t* record, const tb_run_task_t& task);
+void record_run(tb_benchmark_record_t* record, const tb_run_task_t& task);
 /* Notes the copies the scoring makes into the empty slots of each build. */
-void benchmark_record_copies(tb_benchmark_record_t* record);
+void record_copies(tb_benchmark_record_t* record);
 /* The record a complete benchmark with these settings makes. */
-void benchmark_record_of_settings(tb_benchmark_record_t* record,
-                                  const tb_benchmark_settings_t& settings, int manual_build);
+void record_of_settings(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
+                        int manual_build);
 
 /* Notes the machine, the processors, the builds and the warnings a benchmark of the context runs
  * with. */
-void benchmark_record_machine(tb_benchmark_record_t* record, const tb_context_t* context);
+void record_machine(tb_benchmark_record_t* record, const tb_context_t* context);
 /* A moment as ISO 8601 local time with the offset from UTC: "2026-12-19T01:15:42+01:00". */
-void benchmark_iso_time(const struct tm& local, char* text, size_t size);
+void record_iso_time(const struct tm& local, char* text, size_t size);
 /* Notes the start of the benchmark, in local time (null when the clock cannot say). */
-void benchmark_record_start_time(tb_benchmark_record_t* record, const struct tm* local);
+void record_start_time(tb_benchmark_record_t* record, const struct tm* local);
 /* Notes the end of the benchmark (null as above) and its wall time in seconds. */
-void benchmark_record_end_time(tb_benchmark_record_t* record, const struct tm* local,
-                               double wall_time);
+void record_end_time(tb_benchmark_record_t* record, const struct tm* local, double wall_time);
 
 } // namespace tamrel
 

@@ -1,8 +1,8 @@
 // Run execution: tb_run_benchmark, the verification of the planned builds before the first run,
 // the engine threads of each run, the summing of their speeds and the failure record of a
 // benchmark that stopped early.
+#include "comment.h"
 #include "context.h"
-#include "report/comment.h"
 
 #include "core/core.h"
 #include "engines.h"
@@ -49,8 +49,8 @@ void empty_queue(tb_context_t* context) {
 }
 
 // The threads and argument blocks of one run; released by release_run_threads.
-struct run_threads_t {
-    thread_handle_t** handles;
+struct RunThreads {
+    ThreadHandle** handles;
     tb_core_args_t** blocks;
     int started;
 };
@@ -69,7 +69,7 @@ tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int
     // Only the first thread reports progress.
     if (thread_index == 0) {
         block->callback_handler.data = context;
-        block->callback_handler.callback = benchmark_proxy_progress_callback;
+        block->callback_handler.callback = progress_relay;
     }
     return block;
 }
@@ -88,9 +88,9 @@ int engine_thread_cpu(const tb_context_t* context, const tb_run_task_t& task, in
 
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
-bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_threads_t* run) {
+bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, RunThreads* run) {
     const int count = task.thread_count;
-    const thread_entry_t entry = benchmark_engine_of(context, task.optimization)->thread_entry;
+    const ThreadEntry entry = engine_of(context, task.optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
         tb_core_args_t* block = make_block(context, task, i);
         if (block == nullptr) {
@@ -98,7 +98,7 @@ bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_thr
             return false;
         }
         errno = 0;
-        thread_handle_t* handle =
+        ThreadHandle* handle =
             context->start_thread(entry, block, engine_thread_cpu(context, task, i));
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
@@ -112,7 +112,7 @@ bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, run_thr
     return true;
 }
 
-void join_run_threads(run_threads_t* run) {
+void join_run_threads(RunThreads* run) {
     for (int i = 0; i < run->started; ++i) {
         thread_join(run->handles[i]);
     }
@@ -120,7 +120,7 @@ void join_run_threads(run_threads_t* run) {
 
 // A thread that could not get its records measured nothing: its zero speeds would pass for a
 // slow machine. Records the first such thread, in start order; false then.
-bool every_thread_had_its_memory(tb_context_t* context, const run_threads_t* run, int count) {
+bool every_thread_had_its_memory(tb_context_t* context, const RunThreads* run, int count) {
     for (int i = 0; i < run->started; ++i) {
         if (run->blocks[i]->status != 0) {
             record_failure(context, i + 1, count, run->blocks[i]->status);
@@ -130,7 +130,7 @@ bool every_thread_had_its_memory(tb_context_t* context, const run_threads_t* run
     return true;
 }
 
-void add_thread_speeds(const run_threads_t* run, tb_run_result_t* slot) {
+void add_thread_speeds(const RunThreads* run, tb_run_result_t* slot) {
     for (int i = 0; i < run->started; ++i) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
             slot->kernels[k] += run->blocks[i]->results.kernels[k];
@@ -138,7 +138,7 @@ void add_thread_speeds(const run_threads_t* run, tb_run_result_t* slot) {
     }
 }
 
-void release_run_threads(run_threads_t* run) {
+void release_run_threads(RunThreads* run) {
     for (int i = 0; i < run->started; ++i) {
         std::free(run->blocks[i]);
     }
@@ -156,8 +156,10 @@ int execute_run(tb_context_t* context, const tb_run_task_t& task, tb_run_result_
         return TB_STATUS_OK;
     }
     const auto size = static_cast<size_t>(count);
-    run_threads_t run = {
-        static_cast<thread_handle_t**>(context->allocate_zeroed(size, sizeof(thread_handle_t*))),
+    RunThreads run = {
+        // An array of handles: the size of a pointer is meant.
+        // NOLINTNEXTLINE(bugprone-sizeof-expression)
+        static_cast<ThreadHandle**>(context->allocate_zeroed(size, sizeof(ThreadHandle*))),
         static_cast<tb_core_args_t**>(context->allocate_zeroed(size, sizeof(tb_core_args_t*))), 0};
     int status = TB_STATUS_THREAD_START_FAILED;
     if (run.handles == nullptr || run.blocks == nullptr) {
@@ -196,18 +198,18 @@ void stamp_start(tb_context_t* context) {
     struct tm local {};
     const struct tm* known = local_now(&local);
     if (known != nullptr) {
-        benchmark_fill_timestamp_from(context, known);
+        context_fill_timestamp_from(context, known);
     } else {
-        benchmark_fill_timestamp(context);
+        context_fill_timestamp(context);
     }
-    benchmark_record_start_time(&context->record, known);
+    record_start_time(&context->record, known);
     context->start_clock = get_monotonic_seconds();
 }
 
 void stamp_end(tb_context_t* context) {
     struct tm local {};
-    benchmark_record_end_time(&context->record, local_now(&local),
-                              get_monotonic_seconds() - context->start_clock);
+    record_end_time(&context->record, local_now(&local),
+                    get_monotonic_seconds() - context->start_clock);
 }
 
 // Runs the queue in order, noting each complete run in the benchmark record; stops at the first
@@ -221,8 +223,8 @@ int execute_queue(tb_context_t* context, tb_result_t* result) {
         if (status != TB_STATUS_OK) {
             return status;
         }
-        benchmark_compute_statistics(slot);
-        benchmark_record_run(&context->record, task);
+        score_statistics(slot);
+        record_run(&context->record, task);
     }
     return TB_STATUS_OK;
 }
@@ -240,20 +242,19 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     std::memset(result, 0, sizeof *result);
     record_failure(context, 0, 0, 0);
     std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
-    benchmark_record_start(&context->record, benchmark_context_settings(context),
-                           context->optimization);
-    benchmark_record_machine(&context->record, context);
+    record_start(&context->record, plan_settings_of(context), context->optimization);
+    record_machine(&context->record, context);
     // A run without threads would report zeros as if they were measured.
-    if (!benchmark_settings_make_a_plan(context)) {
+    if (!plan_settings_make_a_plan(context)) {
         return TB_STATUS_REFUSED;
     }
-    benchmark_plan_runs(context);
+    plan_runs(context);
     if (!plan_fits_machine(context)) {
         empty_queue(context);
         return TB_STATUS_TOO_MANY_THREADS;
     }
     // A build that computes wrong results would report the speed of wrong work: none runs then.
-    const int verified = benchmark_verify_planned_builds(context);
+    const int verified = verify_planned_builds(context);
     if (verified != TB_STATUS_OK) {
         empty_queue(context);
         return verified;
@@ -269,9 +270,9 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     }
     result->core_count = last_thread_count;
     copy_text_field(result->date, sizeof result->date, context->date);
-    benchmark_copy_comment(result->comment, sizeof result->comment, context->comment);
-    benchmark_score_builds(result);
-    benchmark_record_copies(&context->record);
+    comment_copy(result->comment, sizeof result->comment, context->comment);
+    score_builds(result);
+    record_copies(&context->record);
     const int status = tb_get_system_info(context, &result->system);
     if (status != TB_STATUS_OK) {
         return status;

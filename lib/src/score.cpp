@@ -13,7 +13,7 @@ const double KERNEL_COUNT = TB_KERNEL_COUNT;
 
 } // namespace
 
-void benchmark_compute_statistics(tb_run_result_t* run) {
+void score_statistics(tb_run_result_t* run) {
     run->maximum = 0.0;
     run->average = 0.0;
     run->geometric = 0.0;
@@ -49,7 +49,7 @@ void score_build(tb_optimization_result_t* block) {
         present[run_type] = block->runs[run_type].valid;
     }
     int sources[TB_RUN_TYPE_COUNT];
-    benchmark_substitutions(present, sources);
+    score_substitutions(present, sources);
     double product = 1.0;
     for (int run_type : BUILD_SCORE_RUNS) {
         if (sources[run_type] >= 0) {
@@ -72,7 +72,7 @@ void fill_mp_ratios(tb_optimization_result_t* block) {
 
 } // namespace
 
-void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]) {
+void score_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]) {
     int filled[TB_RUN_TYPE_COUNT];
     for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
         filled[run_type] = present[run_type];
@@ -97,7 +97,7 @@ void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[T
     }
 }
 
-void benchmark_score_builds(tb_result_t* result) {
+void score_builds(tb_result_t* result) {
     for (tb_optimization_result_t& block : result->optimizations) {
         score_build(&block);
     }

@@ -1,7 +1,7 @@
 /* Statistics and scores: what a finished benchmark derives from the kernel speeds in the result
  * record. Reads and writes only the record. */
-#ifndef TAMREL_BENCHMARK_SCORE_H
-#define TAMREL_BENCHMARK_SCORE_H
+#ifndef TAMREL_LIB_SRC_SCORE_H
+#define TAMREL_LIB_SRC_SCORE_H
 
 #include "brellwin/tamrel_benchmark/types.h"
 
@@ -9,14 +9,14 @@ namespace tamrel {
 
 /* Maximum, average, geometric and harmonic means, minimum and score of the run's kernels;
  * marks the slot valid with ratio 0. */
-void benchmark_compute_statistics(tb_run_result_t* run);
+void score_statistics(tb_run_result_t* run);
 /* Which slots of a build the scoring fills with another run's figures: for each run type, the
  * run whose figures it receives (resolved to a slot that holds its own run), or -1 when it keeps
  * its own. present[k] is non-zero for a slot that holds a run. */
-void benchmark_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]);
+void score_substitutions(const int present[TB_RUN_TYPE_COUNT], int sources[TB_RUN_TYPE_COUNT]);
 /* Fills empty Single, Multi and Quad core slots by substitution, then the build scores, the
  * multiprocessor ratios and the optimized ratio. */
-void benchmark_score_builds(tb_result_t* result);
+void score_builds(tb_result_t* result);
 
 } // namespace tamrel
 

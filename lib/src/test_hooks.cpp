@@ -18,7 +18,7 @@ namespace tamrel {
 namespace {
 
 // The expected values with one checksum off, for the build that the switch names.
-benchmark_expected_values_t g_corrupted_values;
+ExpectedValues g_corrupted_values;
 
 // The engine thread of each run that gets no memory, and the count of the current run's threads.
 int g_thread_without_memory = 0;
@@ -49,7 +49,7 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
         section >= TB_CORE_SECTION_COUNT) {
         return;
     }
-    g_corrupted_values = BENCHMARK_EXPECTED_VALUES;
+    g_corrupted_values = VERIFY_EXPECTED_VALUES;
     double& checksum = g_corrupted_values.checksums[section][kernel - 1];
     checksum = checksum != 0.0 ? checksum * 1.001 : 1.0;
     context->expected_values[build] = &g_corrupted_values;
@@ -57,7 +57,7 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
 
 // Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
 // of a run is the one with the progress handler.
-thread_handle_t* start_thread_with_hook(thread_entry_t entry, void* argument, int cpu) {
+ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, int cpu) {
     auto* block = static_cast<tb_core_args_t*>(argument);
     g_threads_started = block->callback_handler.callback != nullptr ? 1 : g_threads_started + 1;
     if (g_threads_started == g_thread_without_memory) {
@@ -102,7 +102,7 @@ void signal_while_writing(const char* setting) {
 
 } // namespace
 
-void benchmark_apply_test_hooks(tb_context_t* context) {
+void test_hooks_apply(tb_context_t* context) {
     const char* corrupt = std::getenv("TB_TEST_CORRUPT_EXPECTED");
     if (corrupt != nullptr) {
         corrupt_expected_value(context, corrupt);

@@ -9,14 +9,14 @@
  *   records; with 0, no verification pass can.
  * - TB_TEST_SIGNAL_WHILE_WRITING=N: signal N is sent to the process while each report is
  *   written, after its temporary file is whole and before it replaces the report. */
-#ifndef TAMREL_BENCHMARK_TEST_HOOKS_H
-#define TAMREL_BENCHMARK_TEST_HOOKS_H
+#ifndef TAMREL_LIB_SRC_TEST_HOOKS_H
+#define TAMREL_LIB_SRC_TEST_HOOKS_H
 
 #include "context.h"
 
 namespace tamrel {
 
-void benchmark_apply_test_hooks(tb_context_t* context);
+void test_hooks_apply(tb_context_t* context);
 
 } // namespace tamrel
 

@@ -12,7 +12,7 @@
 
 namespace tamrel {
 
-const double BENCHMARK_OPTIMIZED_TOLERANCE = 1e-6;
+const double VERIFY_OPTIMIZED_TOLERANCE = 1e-6;
 
 namespace {
 
@@ -33,7 +33,7 @@ bool within_tolerance(double expected, double computed, double tolerance) {
 
 bool checksum_agrees(int build, double expected, double computed) {
     if (build == TB_OPTIMIZED) {
-        return within_tolerance(expected, computed, BENCHMARK_OPTIMIZED_TOLERANCE);
+        return within_tolerance(expected, computed, VERIFY_OPTIMIZED_TOLERANCE);
     }
     return same_bits(expected, computed);
 }
@@ -53,28 +53,26 @@ int verify_build(tb_context_t* context, int build) {
     std::memset(&pass, 0, sizeof pass);
     pass.allocate_zeroed = context->engine_allocate_zeroed;
     pass.release = context->engine_release;
-    benchmark_engine_of(context, build)->verify_entry(&pass);
+    engine_of(context, build)->verify_entry(&pass);
     if (pass.status != 0) {
         context->run_failure = {0, 0, pass.status};
         describe_difference(&context->verification_failure, build, 0, 0, 0, 0.0, 0.0);
         return TB_STATUS_ENGINE_OUT_OF_MEMORY;
     }
-    const benchmark_expected_values_t* expected = context->expected_values[build];
-    if (!benchmark_check_verification(build, &pass, expected, &context->verification_failure)) {
+    const ExpectedValues* expected = context->expected_values[build];
+    if (!verify_check(build, &pass, expected, &context->verification_failure)) {
         return TB_STATUS_VERIFICATION_FAILED;
     }
     // The record keeps how close the build came, so a record shows what its fused multiply-adds
     // changed.
-    context->record.verification[build] = {1,
-                                           benchmark_largest_relative_difference(&pass, expected)};
+    context->record.verification[build] = {1, verify_largest_relative_difference(&pass, expected)};
     return TB_STATUS_OK;
 }
 
 } // namespace
 
-bool benchmark_check_verification(int build, const tb_core_verification_t* computed,
-                                  const benchmark_expected_values_t* expected,
-                                  tb_verification_failure_t* failure) {
+bool verify_check(int build, const tb_core_verification_t* computed, const ExpectedValues* expected,
+                  tb_verification_failure_t* failure) {
     for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
             const double checksum = expected->checksums[section][k];
@@ -95,8 +93,8 @@ bool benchmark_check_verification(int build, const tb_core_verification_t* compu
     return true;
 }
 
-double benchmark_largest_relative_difference(const tb_core_verification_t* computed,
-                                             const benchmark_expected_values_t* expected) {
+double verify_largest_relative_difference(const tb_core_verification_t* computed,
+                                          const ExpectedValues* expected) {
     double largest = 0.0;
     for (int section = 0; section < TB_CORE_SECTION_COUNT; ++section) {
         for (int k = 0; k < TB_KERNEL_COUNT; ++k) {
@@ -111,7 +109,7 @@ double benchmark_largest_relative_difference(const tb_core_verification_t* compu
     return largest;
 }
 
-int benchmark_verify_planned_builds(tb_context_t* context) {
+int verify_planned_builds(tb_context_t* context) {
     bool planned[TB_OPTIMIZATION_COUNT] = {false, false};
     for (int i = 0; i < context->task_count; ++i) {
         planned[context->tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =

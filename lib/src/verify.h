@@ -1,23 +1,23 @@
 /* The verification of the engine builds before a benchmark: the values that each build's
  * verification pass must give, their comparison, and the pass of every build a plan uses. */
-#ifndef TAMREL_BENCHMARK_VERIFY_H
-#define TAMREL_BENCHMARK_VERIFY_H
+#ifndef TAMREL_LIB_SRC_VERIFY_H
+#define TAMREL_LIB_SRC_VERIFY_H
 
 #include "context.h"
 
 #include "core/core.h"
 
+namespace tamrel {
+
 /* What a verification pass must compute, indexed [section][kernel - 1]: the checksums and the
  * operations counted over all its batches. */
-struct benchmark_expected_values_t {
+struct ExpectedValues {
     double checksums[TB_CORE_SECTION_COUNT][TB_KERNEL_COUNT];
     long long flops[TB_CORE_SECTION_COUNT][TB_KERNEL_COUNT];
 };
 
-namespace tamrel {
-
 /* The values of the unoptimised build's pass (verify_table.cpp). */
-extern const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES;
+extern const ExpectedValues VERIFY_EXPECTED_VALUES;
 
 /* The largest relative difference allowed between an optimised checksum and the expected one.
  * Contraction into fused multiply-adds changes the last bits of the data, and kernel 12, which
@@ -25,27 +25,26 @@ extern const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES;
  * every other kernel. The tolerance keeps a wide margin over kernel 12 and still catches a
  * change of a checksum far smaller than a miscompilation makes; doc/verification.md gives the
  * differences measured and the test that prints them. */
-extern const double BENCHMARK_OPTIMIZED_TOLERANCE;
+extern const double VERIFY_OPTIMIZED_TOLERANCE;
 
 /* Compares a pass of a build with the expected values, section by section and kernel by kernel:
  * the unoptimised checksums bit for bit, the optimised ones within the tolerance of the larger
  * magnitude (an expected 0 exactly, a value that is not finite never), the counted operations of
  * both exactly. True when all agree; else false with the first difference in failure. */
-bool benchmark_check_verification(int build, const tb_core_verification_t* computed,
-                                  const benchmark_expected_values_t* expected,
-                                  tb_verification_failure_t* failure);
+bool verify_check(int build, const tb_core_verification_t* computed, const ExpectedValues* expected,
+                  tb_verification_failure_t* failure);
 
 /* The largest difference of a pass's checksums from the expected ones, each relative to the
  * larger magnitude of the two (a pair of zeros differs by 0). */
-double benchmark_largest_relative_difference(const tb_core_verification_t* computed,
-                                             const benchmark_expected_values_t* expected);
+double verify_largest_relative_difference(const tb_core_verification_t* computed,
+                                          const ExpectedValues* expected);
 
 /* Runs the verification pass of every build that the queued tasks use, each once and the
  * Non optimized build first, and checks it against the context's expected values of that build.
  * TB_STATUS_OK when every one agrees; TB_STATUS_VERIFICATION_FAILED with the context's
  * verification failure filled; TB_STATUS_ENGINE_OUT_OF_MEMORY when a pass could not get its
  * records, with the run failure {0, 0, ENOMEM} and the verification failure naming the build. */
-int benchmark_verify_planned_builds(tb_context_t* context);
+int verify_planned_builds(tb_context_t* context);
 
 } // namespace tamrel
 

@@ -9,7 +9,7 @@
 
 namespace tamrel {
 
-const benchmark_expected_values_t BENCHMARK_EXPECTED_VALUES = {
+const ExpectedValues VERIFY_EXPECTED_VALUES = {
     // The checksums.
     {
         // Long loops

@@ -1,6 +1,6 @@
 /* The engine's clock, compiled into both builds of the engine. */
-#ifndef TAMREL_BENCHMARK_CORE_CLOCK_H
-#define TAMREL_BENCHMARK_CORE_CLOCK_H
+#ifndef TAMREL_LIB_SRC_CORE_CLOCK_H
+#define TAMREL_LIB_SRC_CORE_CLOCK_H
 
 #include <time.h>
 

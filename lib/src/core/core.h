@@ -1,8 +1,8 @@
 /* The kernel engine's thread interface: the argument block of one engine thread and its two
  * entries, one per build of the engine; and the verification pass of each build, which runs
  * every kernel once with fixed loop parameters so that its results can be checked. */
-#ifndef TAMREL_BENCHMARK_CORE_CORE_H
-#define TAMREL_BENCHMARK_CORE_CORE_H
+#ifndef TAMREL_LIB_SRC_CORE_CORE_H
+#define TAMREL_LIB_SRC_CORE_CORE_H
 
 #include "brellwin/tamrel_benchmark/types.h"
 

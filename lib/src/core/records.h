@@ -1,8 +1,8 @@
 // The three records of one engine thread: the kernels' workspace, the loop parameters with their
 // counters, timings and checksums, and the run settings. Each thread allocates its own,
 // zero-filled.
-#ifndef TAMREL_BENCHMARK_CORE_RECORDS_H
-#define TAMREL_BENCHMARK_CORE_RECORDS_H
+#ifndef TAMREL_LIB_SRC_CORE_RECORDS_H
+#define TAMREL_LIB_SRC_CORE_RECORDS_H
 
 static_assert(sizeof(long) == 8, "the engine's counters and indices are signed 64-bit");
 

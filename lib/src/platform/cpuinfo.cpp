@@ -13,25 +13,25 @@ namespace tamrel {
 
 namespace {
 
-struct arm_vendor_t {
+struct ArmVendor {
     unsigned implementer;
     const char* name;
 };
 
-struct arm_part_t {
+struct ArmPart {
     unsigned implementer;
     unsigned part;
     const char* name;
 };
 
-const arm_vendor_t ARM_VENDORS[] = {
+const ArmVendor ARM_VENDORS[] = {
     {0x41, "ARM"},      {0x42, "Broadcom"}, {0x43, "Cavium"}, {0x46, "Fujitsu"},
     {0x51, "Qualcomm"}, {0x56, "Marvell"},  {0x61, "Apple"},  {0xc0, "Ampere"},
 };
 
 // AWS Graviton processors report Arm's own cores: Graviton1 the Cortex-A72, Graviton2 the
 // Neoverse-N1, Graviton3 the Neoverse-V1, Graviton4 the Neoverse-V2.
-const arm_part_t ARM_PARTS[] = {
+const ArmPart ARM_PARTS[] = {
     {0x41, 0xd03, "Cortex-A53"},      {0x41, 0xd04, "Cortex-A35"},
     {0x41, 0xd05, "Cortex-A55"},      {0x41, 0xd07, "Cortex-A57"},
     {0x41, 0xd08, "Cortex-A72"},      {0x41, 0xd09, "Cortex-A73"},
@@ -66,7 +66,7 @@ const std::size_t CPUINFO_LIMIT = 1 << 20;
 const unsigned NO_IMPLEMENTER = ~0U;
 
 const char* arm_vendor(unsigned implementer) {
-    for (const arm_vendor_t& vendor : ARM_VENDORS) {
+    for (const ArmVendor& vendor : ARM_VENDORS) {
         if (vendor.implementer == implementer) {
             return vendor.name;
         }
@@ -75,7 +75,7 @@ const char* arm_vendor(unsigned implementer) {
 }
 
 const char* arm_part(unsigned implementer, unsigned part) {
-    for (const arm_part_t& entry : ARM_PARTS) {
+    for (const ArmPart& entry : ARM_PARTS) {
         if (entry.implementer == implementer && entry.part == part) {
             return entry.name;
         }

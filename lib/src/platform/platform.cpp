@@ -84,14 +84,14 @@ const char CPU_MAX_FILE[] = "/cpu.max";
 
 // The process's affinity mask in a set of `cpus` CPUs, `bytes` long, that the holder releases with
 // CPU_FREE.
-struct affinity_mask_t {
+struct AffinityMask {
     cpu_set_t* set;
     std::size_t bytes;
     int cpus;
 };
 
 // Reads the mask into a set grown until it holds the kernel's mask; false when it cannot be had.
-bool read_affinity_mask(affinity_mask_t* mask) {
+bool read_affinity_mask(AffinityMask* mask) {
     for (int size = FIRST_AFFINITY_SET_SIZE; size <= LARGEST_AFFINITY_SET_SIZE; size *= 2) {
         cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(size));
         if (set == nullptr) {
@@ -159,7 +159,7 @@ int get_online_core_count(void) {
 }
 
 int get_affinity_core_count(void) {
-    affinity_mask_t mask = {nullptr, 0, 0};
+    AffinityMask mask = {nullptr, 0, 0};
     if (!read_affinity_mask(&mask)) {
         return -1;
     }
@@ -169,7 +169,7 @@ int get_affinity_core_count(void) {
 }
 
 int get_affinity_cpu(int index) {
-    affinity_mask_t mask = {nullptr, 0, 0};
+    AffinityMask mask = {nullptr, 0, 0};
     if (index < 0 || !read_affinity_mask(&mask)) {
         return -1;
     }
@@ -317,8 +317,8 @@ char* get_cpu_name(void) {
     return name != nullptr ? name : strdup(NO_CPUID_TEXT);
 }
 
-bool get_x86_cpu_features(x86_cpu_features_t* features) {
-    *features = x86_cpu_features_t{0, 0, 0, 0};
+bool get_x86_cpu_features(X86CpuFeatures* features) {
+    *features = X86CpuFeatures{0, 0, 0, 0};
 #if TB_HAVE_CPUID
     unsigned eax = 0;
     unsigned ebx = 0;
@@ -343,7 +343,7 @@ bool get_x86_cpu_features(x86_cpu_features_t* features) {
 
 unsigned long long get_x86_enabled_register_state(void) {
 #if TB_HAVE_CPUID
-    x86_cpu_features_t features;
+    X86CpuFeatures features;
     // XGETBV faults unless the system has enabled XSAVE, which OSXSAVE tells.
     if (!get_x86_cpu_features(&features) || !has_all(features.leaf1_ecx, LEAF1_ECX_OSXSAVE)) {
         return 0;
@@ -357,7 +357,7 @@ unsigned long long get_x86_enabled_register_state(void) {
 #endif
 }
 
-int x86_64_level_from(const x86_cpu_features_t* features, unsigned long long enabled_state) {
+int x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state) {
     if (!has_all(features->leaf1_ecx, LEVEL2_LEAF1_ECX) ||
         !has_all(features->extended1_ecx, LEVEL2_EXTENDED1_ECX)) {
         return 1;
@@ -376,7 +376,7 @@ int x86_64_level_from(const x86_cpu_features_t* features, unsigned long long ena
 }
 
 int get_x86_64_level(void) {
-    x86_cpu_features_t features;
+    X86CpuFeatures features;
     if (!get_x86_cpu_features(&features)) {
         return 0;
     }

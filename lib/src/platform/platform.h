@@ -1,6 +1,6 @@
 /* Facts about the machine, one function per fact. */
-#ifndef TAMREL_BENCHMARK_PLATFORM_H
-#define TAMREL_BENCHMARK_PLATFORM_H
+#ifndef TAMREL_LIB_SRC_PLATFORM_PLATFORM_H
+#define TAMREL_LIB_SRC_PLATFORM_PLATFORM_H
 
 #include <stddef.h>
 
@@ -66,7 +66,7 @@ char* cpu_name_from_cpuinfo(const char* text);
 char* get_cpuinfo_cpu_name(void);
 
 /* The processor's feature words, as CPUID reports them; all zero where it has no such leaf. */
-struct x86_cpu_features_t {
+struct X86CpuFeatures {
     unsigned leaf1_ecx;
     unsigned leaf1_edx;
     unsigned leaf7_ebx;
@@ -74,7 +74,7 @@ struct x86_cpu_features_t {
 };
 
 /* The processor's feature words; false, with all zero, on a processor without CPUID. */
-bool get_x86_cpu_features(x86_cpu_features_t* features);
+bool get_x86_cpu_features(X86CpuFeatures* features);
 /* The register state the operating system saves and restores (XCR0, read with XGETBV); 0 when
  * it cannot be read (no XSAVE enabled by the system, or no x86 processor). */
 unsigned long long get_x86_enabled_register_state(void);
@@ -83,7 +83,7 @@ unsigned long long get_x86_enabled_register_state(void);
  * with these registers saved by its system: AVX (level 3) needs the SSE and AVX state enabled,
  * AVX-512 (level 4) also the opmask and both halves of the upper ZMM state. 1 at least, the base
  * of every x86-64 processor. */
-int x86_64_level_from(const x86_cpu_features_t* features, unsigned long long enabled_state);
+int x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state);
 /* This processor's x86-64 level; 0 when it is no x86-64 processor. */
 int get_x86_64_level(void);
 

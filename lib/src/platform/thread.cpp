@@ -5,17 +5,17 @@
 #include <pthread.h>
 #include <sched.h>
 
-struct thread_handle_t {
+namespace tamrel {
+
+struct ThreadHandle {
     pthread_t id;
 };
-
-namespace tamrel {
 
 namespace {
 
 // Starts the thread bound to cpu; an error number when the attributes or the thread cannot be
 // had.
-int create_bound_thread(pthread_t* id, thread_entry_t entry, void* argument, int cpu) {
+int create_bound_thread(pthread_t* id, ThreadEntry entry, void* argument, int cpu) {
     if (cpu < 0 || cpu >= CPU_SETSIZE) {
         return EINVAL;
     }
@@ -37,8 +37,8 @@ int create_bound_thread(pthread_t* id, thread_entry_t entry, void* argument, int
 
 } // namespace
 
-thread_handle_t* thread_init(thread_entry_t entry, void* argument, int cpu) {
-    auto* handle = static_cast<thread_handle_t*>(std::calloc(1, sizeof(thread_handle_t)));
+ThreadHandle* thread_init(ThreadEntry entry, void* argument, int cpu) {
+    auto* handle = static_cast<ThreadHandle*>(std::calloc(1, sizeof(ThreadHandle)));
     if (handle == nullptr) {
         errno = ENOMEM;
         return nullptr;
@@ -56,7 +56,7 @@ thread_handle_t* thread_init(thread_entry_t entry, void* argument, int cpu) {
     return handle;
 }
 
-void thread_join(thread_handle_t* handle) {
+void thread_join(ThreadHandle* handle) {
     pthread_join(handle->id, nullptr);
     std::free(handle);
 }

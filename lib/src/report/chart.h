@@ -1,7 +1,7 @@
 // The kernel speed charts of the HTML report: inline SVG, one chart per run type, with the two
 // builds' speeds of every kernel side by side on a logarithmic axis.
-#ifndef TB_CHART_H
-#define TB_CHART_H
+#ifndef TAMREL_LIB_SRC_REPORT_CHART_H
+#define TAMREL_LIB_SRC_REPORT_CHART_H
 
 #include "brellwin/tamrel_benchmark/types.h"
 #include "report_file.h"

@@ -1,6 +1,6 @@
 // Markup helpers of the HTML report, open to the tests.
-#ifndef TB_HTML_H
-#define TB_HTML_H
+#ifndef TAMREL_LIB_SRC_REPORT_HTML_H
+#define TAMREL_LIB_SRC_REPORT_HTML_H
 
 #include <cstdio>
 

@@ -275,6 +275,6 @@ extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_setti
         return TB_STATUS_NULL_POINTER;
     }
     tb_benchmark_record_t record;
-    benchmark_record_of_settings(&record, *settings, manual_build_of(result));
+    record_of_settings(&record, *settings, manual_build_of(result));
     return tb_benchmark_print_json(result, &record, path);
 }

@@ -1,6 +1,6 @@
 // Pieces of the JSON record writer, open to the tests.
-#ifndef TB_JSON_H
-#define TB_JSON_H
+#ifndef TAMREL_LIB_SRC_REPORT_JSON_H
+#define TAMREL_LIB_SRC_REPORT_JSON_H
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

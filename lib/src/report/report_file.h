@@ -1,7 +1,7 @@
 // The report file: a report written whole into a new file that replaces the previous one only
 // then.
-#ifndef TB_REPORT_FILE_H
-#define TB_REPORT_FILE_H
+#ifndef TAMREL_LIB_SRC_REPORT_REPORT_FILE_H
+#define TAMREL_LIB_SRC_REPORT_REPORT_FILE_H
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // What the report writers share in reading a result record: its texts, the run types a build
 // holds and the statistic rows of the tables. The decimals of a figure are the public
 // tb_score_precision, defined with them.
-#ifndef TB_REPORT_TABLES_H
-#define TB_REPORT_TABLES_H
+#ifndef TAMREL_LIB_SRC_REPORT_TABLES_H
+#define TAMREL_LIB_SRC_REPORT_TABLES_H
 
 #include "brellwin/tamrel_benchmark/types.h"
 

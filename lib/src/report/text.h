@@ -1,7 +1,7 @@
 // Cell writers of the text report's tables. Each writes one piece of a row to an open file and
 // returns what the formatted write returns; only the divider ends its line.
-#ifndef TB_TEXT_H
-#define TB_TEXT_H
+#ifndef TAMREL_LIB_SRC_REPORT_TEXT_H
+#define TAMREL_LIB_SRC_REPORT_TEXT_H
 
 #include <cstdio>
 

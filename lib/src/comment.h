@@ -1,6 +1,6 @@
 /* The comment as the reports show it. */
-#ifndef TAMREL_BENCHMARK_COMMENT_H
-#define TAMREL_BENCHMARK_COMMENT_H
+#ifndef TAMREL_LIB_SRC_COMMENT_H
+#define TAMREL_LIB_SRC_COMMENT_H
 
 #include <stddef.h>
 
@@ -11,7 +11,7 @@ namespace tamrel {
  * C1 control U+0080 to U+009F, and a lone byte 0x80 to 0x9F) by a blank; cut to at most
  * size - 1 bytes before a character that would not fit whole, zero bytes after it to the end
  * of the field. */
-void benchmark_copy_comment(char* field, size_t size, const char* comment);
+void comment_copy(char* field, size_t size, const char* comment);
 
 } // namespace tamrel
 

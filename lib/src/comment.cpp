@@ -108,7 +108,7 @@ ShownCharacter shown_character(const char* text, size_t length, bool whole) {
 
 } // namespace
 
-void benchmark_copy_comment(char* field, size_t size, const char* comment) {
+void comment_copy(char* field, size_t size, const char* comment) {
     if (size == 0) {
         return;
     }

@@ -1,7 +1,7 @@
 // A benchmark's JSON record as the compare tool reads it: the figures it compares and the
 // settings it names, checked for the shape the library writes.
-#ifndef TB_COMPARE_RECORD_H
-#define TB_COMPARE_RECORD_H
+#ifndef TAMREL_APP_COMPARE_READER_H
+#define TAMREL_APP_COMPARE_READER_H
 
 #include "brellwin/tamrel_benchmark/types.h"
 

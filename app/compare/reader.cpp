@@ -1,4 +1,4 @@
-#include "record.h"
+#include "reader.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 

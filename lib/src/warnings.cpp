@@ -3,7 +3,7 @@
 #include "context.h"
 
 #include "build_info.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
