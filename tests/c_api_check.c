@@ -1,5 +1,6 @@
 /* Compiled as C: fails to build when a public header stops being valid C. */
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/record_schema.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "brellwin/tamrel_benchmark/types.h"
 
@@ -27,6 +28,8 @@ int tb_c_header_check(void) {
     status += (TB_STATUS_COUNT != TB_STATUS_OUT_OF_MEMORY + 1) + (TB_MAX_EXECUTION_TIME < 1);
     status += tb_benchmark_print_json(result, &record, (const char*)0) - TB_STATUS_NULL_POINTER;
     status += (record.cores.source != TB_CORES_FROM_ONLINE) + (TB_JSON_FORMAT_VERSION < 2);
+    /* The record's keys, named once for the writer and the readers. */
+    status += (TB_RECORD_KEYS[TB_KEY_FORMAT].type != TB_VALUE_COUNT) + (TB_RECORD_KEY_COUNT < 1);
     return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -
            TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H') + (tb_status_text(status)[0] == '\0');
 }

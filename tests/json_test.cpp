@@ -3,6 +3,7 @@
 // valid UTF-8, and the date.
 #include "report/json.h"
 
+#include "brellwin/tamrel_benchmark/record_schema.h"
 #include "record.h"
 #include "report/tables.h"
 #include "report_fixture.h"
@@ -11,11 +12,14 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace tamrel;
 
 using namespace report_fixture;
 using Json = nlohmann::json;
+// Keeps the keys in the order they were written.
+using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -258,6 +262,71 @@ TEST_P(JsonRecord, WritesTheSameTextToItsFile) {
     EXPECT_EQ(written, record_text(result, ran));
     EXPECT_EQ(written.find('\r'), std::string::npos);
     EXPECT_EQ(written.back(), '\n');
+}
+
+// Whether a value has the type the schema gives its key; null for a number that was not finite
+// or a key that may be null.
+bool has_schema_type(const OrderedJson& value, const tb_record_key_t& key) {
+    if (value.is_null()) {
+        return key.type == TB_VALUE_NUMBER || key.nullable != 0;
+    }
+    switch (key.type) {
+        case TB_VALUE_TEXT:
+            return value.is_string();
+        case TB_VALUE_NUMBER:
+            return value.is_number();
+        case TB_VALUE_COUNT:
+            return value.is_number_integer();
+        case TB_VALUE_BOOLEAN:
+            return value.is_boolean();
+        case TB_VALUE_OBJECT:
+            return value.is_object();
+        case TB_VALUE_LIST:
+            return value.is_array();
+        default:
+            return false;
+    }
+}
+
+// An object holds the schema's keys of its parent, in the schema's order, each of its type; so
+// do the objects inside it and the objects in its lists.
+void expect_schema(const OrderedJson& object, int parent, const std::string& where) {
+    std::vector<std::string> expected;
+    for (const tb_record_key_t& key : TB_RECORD_KEYS) {
+        if (key.parent == parent) {
+            expected.emplace_back(key.name);
+        }
+    }
+    std::vector<std::string> written;
+    for (auto entry = object.begin(); entry != object.end(); ++entry) {
+        written.push_back(entry.key());
+    }
+    ASSERT_EQ(written, expected) << where;
+    for (int id = 0; id < TB_RECORD_KEY_COUNT; ++id) {
+        const tb_record_key_t& key = TB_RECORD_KEYS[id];
+        if (key.parent != parent) {
+            continue;
+        }
+        const OrderedJson& value = object.at(key.name);
+        const std::string at = where + "." + key.name;
+        EXPECT_TRUE(has_schema_type(value, key)) << at << " is " << value.type_name();
+        if (value.is_object()) {
+            expect_schema(value, id, at);
+        }
+        for (size_t index = 0; value.is_array() && index < value.size(); ++index) {
+            if (value[index].is_object()) {
+                expect_schema(value[index], id, at + "[" + std::to_string(index) + "]");
+            }
+        }
+    }
+}
+
+TEST_P(JsonRecord, WritesEveryKeyOfTheSchemaInItsOrderWithItsType) {
+    const tb_result_t result = GetParam().make();
+    expect_schema(OrderedJson::parse(record_text(result, GetParam().record())), TB_KEY_NONE,
+                  "record");
+    expect_schema(OrderedJson::parse(settings_record_text(result, GetParam().settings)),
+                  TB_KEY_NONE, "record from the settings");
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, JsonRecord, ::testing::ValuesIn(JSON_CASES), json_case_name);

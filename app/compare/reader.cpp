@@ -1,5 +1,6 @@
 #include "reader.h"
 
+#include "brellwin/tamrel_benchmark/record_schema.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 #include <nlohmann/json.hpp>
@@ -43,48 +44,47 @@ bool refuse_shape(Check* check, const std::string& where, const char* expected) 
     return refuse(check, "not a benchmark record: '" + where + "' is not " + expected);
 }
 
-// The member of an object, or null when the object has none of that name.
-const Json* member(const Json& object, const char* key) {
-    const auto found = object.find(key);
+const tb_record_key_t& schema(int key) {
+    return TB_RECORD_KEYS[key];
+}
+
+// The member of an object, or null when the object has none of that key.
+const Json* member(const Json& object, int key) {
+    const auto found = object.find(schema(key).name);
     return found != object.end() ? &*found : nullptr;
 }
 
-std::string path_of(const std::string& where, const char* key) {
-    return where.empty() ? key : where + "." + key;
+std::string path_of(const std::string& where, const char* name) {
+    return where.empty() ? name : where + "." + name;
+}
+
+std::string key_path(const std::string& where, int key) {
+    return path_of(where, schema(key).name);
 }
 
 std::string path_of(const std::string& where, size_t index) {
     return where + "[" + std::to_string(index) + "]";
 }
 
-bool read_text(Check* check, const Json& object, const std::string& where, const char* key,
+// A text; for a key that may be null, null (or, in a record that lacks the key, nothing) reads
+// as empty, for unknown.
+bool read_text(Check* check, const Json& object, const std::string& where, int key,
                std::string* value) {
     const Json* found = member(object, key);
-    if (found == nullptr || !found->is_string()) {
-        return refuse_shape(check, path_of(where, key), "a text");
-    }
-    *value = record_clean_text(found->get<std::string>());
-    return true;
-}
-
-// A text of format 2, or null (or, in a record that lacks it, nothing) for an unknown one,
-// read as empty.
-bool read_optional_text(Check* check, const Json& object, const std::string& where, const char* key,
-                        std::string* value) {
-    const Json* found = member(object, key);
-    if (found == nullptr || found->is_null()) {
+    const bool nullable = schema(key).nullable != 0;
+    if (nullable && (found == nullptr || found->is_null())) {
         value->clear();
         return true;
     }
-    if (!found->is_string()) {
-        return refuse_shape(check, path_of(where, key), "a text or null");
+    if (found == nullptr || !found->is_string()) {
+        return refuse_shape(check, key_path(where, key), nullable ? "a text or null" : "a text");
     }
     *value = record_clean_text(found->get<std::string>());
     return true;
 }
 
 // A number, or null for one that was not finite.
-bool read_number(Check* check, const Json& object, const std::string& where, const char* key,
+bool read_number(Check* check, const Json& object, const std::string& where, int key,
                  double* value) {
     const Json* found = member(object, key);
     if (found != nullptr && found->is_null()) {
@@ -92,17 +92,16 @@ bool read_number(Check* check, const Json& object, const std::string& where, con
         return true;
     }
     if (found == nullptr || !found->is_number()) {
-        return refuse_shape(check, path_of(where, key), "a number");
+        return refuse_shape(check, key_path(where, key), "a number");
     }
     *value = found->get<double>();
     return true;
 }
 
-// A whole number that fits an int, or null (read as -1) where the record allows it.
-bool read_count(Check* check, const Json& object, const std::string& where, const char* key,
-                bool nullable, int* value) {
+// A whole number that fits an int, or null (read as -1) for a key that may be null.
+bool read_count(Check* check, const Json& object, const std::string& where, int key, int* value) {
     const Json* found = member(object, key);
-    if (nullable && found != nullptr && found->is_null()) {
+    if (schema(key).nullable != 0 && found != nullptr && found->is_null()) {
         *value = -1;
         return true;
     }
@@ -111,34 +110,33 @@ bool read_count(Check* check, const Json& object, const std::string& where, cons
     if (found == nullptr || !found->is_number_integer() ||
         found->get<double>() > std::numeric_limits<int>::max() ||
         found->get<double>() < std::numeric_limits<int>::min()) {
-        return refuse_shape(check, path_of(where, key), "a whole number");
+        return refuse_shape(check, key_path(where, key), "a whole number");
     }
     *value = found->get<int>();
     return true;
 }
 
-const Json* read_object(Check* check, const Json& object, const std::string& where,
-                        const char* key) {
+const Json* read_object(Check* check, const Json& object, const std::string& where, int key) {
     const Json* found = member(object, key);
     if (found == nullptr || !found->is_object()) {
-        refuse_shape(check, path_of(where, key), "an object");
+        refuse_shape(check, key_path(where, key), "an object");
         return nullptr;
     }
     return found;
 }
 
-const Json* read_array(Check* check, const Json& object, const std::string& where, const char* key,
+const Json* read_array(Check* check, const Json& object, const std::string& where, int key,
                        size_t size, const char* expected) {
     const Json* found = member(object, key);
     if (found == nullptr || !found->is_array() || (size > 0 && found->size() != size)) {
-        refuse_shape(check, path_of(where, key), expected);
+        refuse_shape(check, key_path(where, key), expected);
         return nullptr;
     }
     return found;
 }
 
 bool read_format(Check* check, const Json& root, int* format_version) {
-    const Json* format = root.is_object() ? member(root, "format") : nullptr;
+    const Json* format = root.is_object() ? member(root, TB_KEY_FORMAT) : nullptr;
     if (format == nullptr || !format->is_number_integer()) {
         return refuse(check, "not a benchmark record (no format version)");
     }
@@ -158,37 +156,43 @@ bool read_format(Check* check, const Json& root, int* format_version) {
 
 // The facts format 2 added to the head: the host, the architecture, the usable processors.
 bool read_format_2_head(Check* check, const Json& system, Record* record) {
-    if (!read_optional_text(check, system, "system", "host_name", &record->host) ||
-        !read_optional_text(check, system, "system", "architecture", &record->architecture)) {
+    const std::string in_system = key_path("", TB_KEY_SYSTEM);
+    if (!read_text(check, system, in_system, TB_KEY_SYSTEM_HOST_NAME, &record->host) ||
+        !read_text(check, system, in_system, TB_KEY_SYSTEM_ARCHITECTURE, &record->architecture)) {
         return false;
     }
-    const Json* usable = member(system, "usable_cores");
+    const Json* usable = member(system, TB_KEY_SYSTEM_USABLE_CORES);
     if (usable == nullptr || usable->is_null()) {
         return true;
     }
+    const std::string where = key_path(in_system, TB_KEY_SYSTEM_USABLE_CORES);
     if (!usable->is_object()) {
-        return refuse_shape(check, "system.usable_cores", "an object or null");
+        return refuse_shape(check, where, "an object or null");
     }
-    return read_count(check, *usable, "system.usable_cores", "count", true, &record->usable_cores);
+    return read_count(check, *usable, where, TB_KEY_CORES_COUNT, &record->usable_cores);
 }
 
 bool read_head(Check* check, const Json& root, Record* record) {
-    const Json* system = read_object(check, root, "", "system");
-    const Json* settings = system != nullptr ? read_object(check, root, "", "settings") : nullptr;
+    const Json* system = read_object(check, root, "", TB_KEY_SYSTEM);
+    const Json* settings =
+        system != nullptr ? read_object(check, root, "", TB_KEY_SETTINGS) : nullptr;
     if (settings == nullptr) {
         return false;
     }
     if (record->format >= 2 && !read_format_2_head(check, *system, record)) {
         return false;
     }
-    return read_text(check, *system, "system", "version", &record->version) &&
-           read_text(check, *system, "system", "date_text", &record->date) &&
-           read_text(check, *system, "system", "cpu_name", &record->cpu_name) &&
-           read_text(check, *system, "system", "comment", &record->comment) &&
-           read_text(check, *system, "system", "compiler", &record->compiler) &&
-           read_text(check, *settings, "settings", "mode", &record->mode) &&
-           read_count(check, *settings, "settings", "threads", false, &record->threads) &&
-           read_number(check, *settings, "settings", "time_per_kernel", &record->time_per_kernel);
+    const std::string in_system = key_path("", TB_KEY_SYSTEM);
+    const std::string in_settings = key_path("", TB_KEY_SETTINGS);
+    return read_text(check, *system, in_system, TB_KEY_SYSTEM_VERSION, &record->version) &&
+           read_text(check, *system, in_system, TB_KEY_SYSTEM_DATE_TEXT, &record->date) &&
+           read_text(check, *system, in_system, TB_KEY_SYSTEM_CPU_NAME, &record->cpu_name) &&
+           read_text(check, *system, in_system, TB_KEY_SYSTEM_COMMENT, &record->comment) &&
+           read_text(check, *system, in_system, TB_KEY_SYSTEM_COMPILER, &record->compiler) &&
+           read_text(check, *settings, in_settings, TB_KEY_SETTINGS_MODE, &record->mode) &&
+           read_count(check, *settings, in_settings, TB_KEY_SETTINGS_THREADS, &record->threads) &&
+           read_number(check, *settings, in_settings, TB_KEY_SETTINGS_TIME_PER_KERNEL,
+                       &record->time_per_kernel);
 }
 
 int run_kind(const std::string& name) {
@@ -202,11 +206,11 @@ int run_kind(const std::string& name) {
 
 bool read_kernels(Check* check, const Json& run, const std::string& where, RecordRun* out) {
     const Json* kernels =
-        read_array(check, run, where, "kernels", TB_KERNEL_COUNT, "a list of 24 kernels");
+        read_array(check, run, where, TB_KEY_RUN_KERNELS, TB_KERNEL_COUNT, "a list of 24 kernels");
     if (kernels == nullptr) {
         return false;
     }
-    const std::string list = path_of(where, "kernels");
+    const std::string list = key_path(where, TB_KEY_RUN_KERNELS);
     for (size_t index = 0; index < TB_KERNEL_COUNT; ++index) {
         const Json& kernel = (*kernels)[index];
         const std::string at = path_of(list, index);
@@ -214,13 +218,14 @@ bool read_kernels(Check* check, const Json& run, const std::string& where, Recor
         if (!kernel.is_object()) {
             return refuse_shape(check, at, "an object");
         }
-        if (!read_count(check, kernel, at, "number", false, &number) ||
-            !read_text(check, kernel, at, "name", &out->kernel_names[index]) ||
-            !read_number(check, kernel, at, "speed", &out->kernels[index])) {
+        if (!read_count(check, kernel, at, TB_KEY_KERNEL_NUMBER, &number) ||
+            !read_text(check, kernel, at, TB_KEY_KERNEL_NAME, &out->kernel_names[index]) ||
+            !read_number(check, kernel, at, TB_KEY_KERNEL_SPEED, &out->kernels[index])) {
             return false;
         }
         if (number != static_cast<int>(index) + 1) {
-            return refuse_shape(check, path_of(at, "number"), "the kernel's place in the list");
+            return refuse_shape(check, key_path(at, TB_KEY_KERNEL_NUMBER),
+                                "the kernel's place in the list");
         }
     }
     return true;
@@ -231,12 +236,12 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
     if (!run.is_object()) {
         return refuse_shape(check, where, "an object");
     }
-    if (!read_text(check, run, where, "name", &name)) {
+    if (!read_text(check, run, where, TB_KEY_RUN_NAME, &name)) {
         return false;
     }
     const int kind = run_kind(name);
     if (kind < 0) {
-        return refuse(check, "not a benchmark record: '" + path_of(where, "name") +
+        return refuse(check, "not a benchmark record: '" + key_path(where, TB_KEY_RUN_NAME) +
                                  "' names no run type ('" + name + "')");
     }
     RecordRun* out = &build->runs[kind];
@@ -244,10 +249,10 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
         return refuse(check, "not a benchmark record: run type '" + name + "' appears twice");
     }
     out->present = true;
-    return read_count(check, run, where, "threads", true, &out->threads) &&
-           read_number(check, run, where, "time_per_kernel", &out->time_per_kernel) &&
-           read_number(check, run, where, "score", &out->score) &&
-           read_number(check, run, where, "mp_ratio", &out->mp_ratio) &&
+    return read_count(check, run, where, TB_KEY_RUN_THREADS, &out->threads) &&
+           read_number(check, run, where, TB_KEY_RUN_TIME_PER_KERNEL, &out->time_per_kernel) &&
+           read_number(check, run, where, TB_KEY_RUN_SCORE, &out->score) &&
+           read_number(check, run, where, TB_KEY_RUN_MP_RATIO, &out->mp_ratio) &&
            read_kernels(check, run, where, out);
 }
 
@@ -258,23 +263,24 @@ bool read_build(Check* check, const Json& build, const std::string& where, int i
         return refuse_shape(check, where, "an object");
     }
     if (format >= 2 &&
-        (!read_optional_text(check, build, where, "compile_flags", &out->compile_flags) ||
-         !read_optional_text(check, build, where, "instruction_set_target", &out->target))) {
+        (!read_text(check, build, where, TB_KEY_BUILD_COMPILE_FLAGS, &out->compile_flags) ||
+         !read_text(check, build, where, TB_KEY_BUILD_TARGET, &out->target))) {
         return false;
     }
-    if (!read_text(check, build, where, "name", &name) ||
-        !read_number(check, build, where, "score", &out->score) ||
-        !read_number(check, build, where, "optimized_ratio", &out->optimized_ratio)) {
+    if (!read_text(check, build, where, TB_KEY_BUILD_NAME, &name) ||
+        !read_number(check, build, where, TB_KEY_BUILD_SCORE, &out->score) ||
+        !read_number(check, build, where, TB_KEY_BUILD_OPTIMIZED_RATIO, &out->optimized_ratio)) {
         return false;
     }
     if (name != TB_OPTIMIZATION_NAMES[index]) {
-        return refuse_shape(check, path_of(where, "name"), TB_OPTIMIZATION_NAMES[index]);
+        return refuse_shape(check, key_path(where, TB_KEY_BUILD_NAME),
+                            TB_OPTIMIZATION_NAMES[index]);
     }
-    const Json* runs = read_array(check, build, where, "runs", 0, "a list of runs");
+    const Json* runs = read_array(check, build, where, TB_KEY_BUILD_RUNS, 0, "a list of runs");
     if (runs == nullptr) {
         return false;
     }
-    const std::string list = path_of(where, "runs");
+    const std::string list = key_path(where, TB_KEY_BUILD_RUNS);
     for (size_t run = 0; run < runs->size(); ++run) {
         if (!read_run(check, (*runs)[run], path_of(list, run), out)) {
             return false;
@@ -285,14 +291,14 @@ bool read_build(Check* check, const Json& build, const std::string& where, int i
 
 bool read_builds(Check* check, const Json& root, Record* record) {
     const Json* builds =
-        read_array(check, root, "", "builds", TB_OPTIMIZATION_COUNT, "a list of 2 builds");
+        read_array(check, root, "", TB_KEY_BUILDS, TB_OPTIMIZATION_COUNT, "a list of 2 builds");
     if (builds == nullptr) {
         return false;
     }
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         const size_t index = static_cast<size_t>(build);
-        if (!read_build(check, (*builds)[index], path_of("builds", index), build, record->format,
-                        &record->builds[build])) {
+        if (!read_build(check, (*builds)[index], path_of(key_path("", TB_KEY_BUILDS), index), build,
+                        record->format, &record->builds[build])) {
             return false;
         }
     }

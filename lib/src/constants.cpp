@@ -1,4 +1,5 @@
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/record_schema.h"
 
 #define TB_NAME_MANUAL "Manual"
 #define TB_NAME_WORKSTATION "Workstation"
@@ -46,4 +47,9 @@ const char* const TB_KERNEL_NAMES[TB_KERNEL_COUNT] = {
     "2-D implicit hydrodynamics fragment",
     "Find location of first minimum in array",
 };
+
+#define TB_RECORD_KEY_ROW(id, parent, name, type, nullable, format)                                \
+    {name, parent, type, nullable, format},
+const tb_record_key_t TB_RECORD_KEYS[TB_RECORD_KEY_COUNT] = {TB_RECORD_KEY_LIST(TB_RECORD_KEY_ROW)};
+#undef TB_RECORD_KEY_ROW
 }

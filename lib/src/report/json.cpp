@@ -5,6 +5,7 @@
 // the other reports.
 #include "json.h"
 
+#include "brellwin/tamrel_benchmark/record_schema.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "record.h"
 #include "report_file.h"
@@ -12,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +26,17 @@ namespace {
 
 // Keeps the keys in the order they are added, so the record reads in the order of its schema.
 using Json = nlohmann::ordered_json;
+
+// The name of a key of the record (record_schema.h).
+const char* key(int id) {
+    return TB_RECORD_KEYS[id].name;
+}
+
+// The keys of the report's statistics, in the order of REPORT_STATISTICS.
+const int STATISTIC_KEYS[REPORT_STATISTIC_COUNT] = {
+    TB_KEY_RUN_MAXIMUM,  TB_KEY_RUN_AVERAGE, TB_KEY_RUN_GEOMETRIC,
+    TB_KEY_RUN_HARMONIC, TB_KEY_RUN_MINIMUM,
+};
 
 Json number(double value) {
     return std::isfinite(value) ? Json(value) : Json(nullptr);
@@ -57,11 +68,12 @@ const char* const CORE_COUNT_SOURCES[] = {"online", "affinity", "quota"};
 Json usable_cores_object(const tb_core_counts_t& cores, bool known) {
     const bool named = known && cores.source >= 0 && cores.source <= TB_CORES_FROM_QUOTA;
     Json object;
-    object["count"] = count_or_null(cores.usable, known);
-    object["source"] = named ? Json(CORE_COUNT_SOURCES[cores.source]) : Json(nullptr);
-    object["online"] = count_or_null(cores.online, known);
-    object["affinity"] = count_or_null(cores.affinity, known);
-    object["quota"] = count_or_null(cores.quota, known);
+    object[key(TB_KEY_CORES_COUNT)] = count_or_null(cores.usable, known);
+    object[key(TB_KEY_CORES_SOURCE)] =
+        named ? Json(CORE_COUNT_SOURCES[cores.source]) : Json(nullptr);
+    object[key(TB_KEY_CORES_ONLINE)] = count_or_null(cores.online, known);
+    object[key(TB_KEY_CORES_AFFINITY)] = count_or_null(cores.affinity, known);
+    object[key(TB_KEY_CORES_QUOTA)] = count_or_null(cores.quota, known);
     return object;
 }
 
@@ -80,33 +92,33 @@ Json warnings_array(const tb_warning_texts_t& warnings, bool known) {
 void add_machine(Json* system, const tb_benchmark_record_t& record) {
     const bool known = record.machine_known != 0;
     Json& object = *system;
-    object["host_name"] = known_text(record.host_name, known);
-    object["kernel_release"] = known_text(record.kernel_release, known);
-    object["architecture"] = known_text(record.architecture, known);
-    object["memory_bytes"] =
+    object[key(TB_KEY_SYSTEM_HOST_NAME)] = known_text(record.host_name, known);
+    object[key(TB_KEY_SYSTEM_KERNEL_RELEASE)] = known_text(record.kernel_release, known);
+    object[key(TB_KEY_SYSTEM_ARCHITECTURE)] = known_text(record.architecture, known);
+    object[key(TB_KEY_SYSTEM_MEMORY_BYTES)] =
         known && record.memory_bytes > 0 ? Json(record.memory_bytes) : Json(nullptr);
-    object["usable_cores"] = usable_cores_object(record.cores, known);
-    object["frequency_governor"] = known_text(record.frequency_governor, known);
-    object["frequency_driver"] = known_text(record.frequency_driver, known);
-    object["warnings"] = warnings_array(record.warnings, known);
-    object["start_time"] = known_text(record.start_time, known);
-    object["end_time"] = known_text(record.end_time, known);
+    object[key(TB_KEY_SYSTEM_USABLE_CORES)] = usable_cores_object(record.cores, known);
+    object[key(TB_KEY_SYSTEM_FREQUENCY_GOVERNOR)] = known_text(record.frequency_governor, known);
+    object[key(TB_KEY_SYSTEM_FREQUENCY_DRIVER)] = known_text(record.frequency_driver, known);
+    object[key(TB_KEY_SYSTEM_WARNINGS)] = warnings_array(record.warnings, known);
+    object[key(TB_KEY_SYSTEM_START_TIME)] = known_text(record.start_time, known);
+    object[key(TB_KEY_SYSTEM_END_TIME)] = known_text(record.end_time, known);
     const bool timed = known && record.start_time[0] != '\0';
-    object["wall_time"] = timed ? number(record.wall_time) : Json(nullptr);
+    object[key(TB_KEY_SYSTEM_WALL_TIME)] = timed ? number(record.wall_time) : Json(nullptr);
 }
 
 Json system_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
     const std::string date = report_field_text(result.date).text;
     const std::string iso = json_iso_date(date.c_str());
     Json system;
-    system["version"] = report_text(result.system.version);
-    system["date"] = iso.empty() ? Json(nullptr) : Json(iso);
-    system["date_text"] = date;
-    system["compiler"] = report_text(result.system.compiler);
-    system["logical_cores"] = result.core_count;
-    system["detected_cores"] = result.system.logical_cores;
-    system["cpu_name"] = report_text(result.system.cpu_name);
-    system["comment"] = report_field_text(result.comment).text;
+    system[key(TB_KEY_SYSTEM_VERSION)] = report_text(result.system.version);
+    system[key(TB_KEY_SYSTEM_DATE)] = iso.empty() ? Json(nullptr) : Json(iso);
+    system[key(TB_KEY_SYSTEM_DATE_TEXT)] = date;
+    system[key(TB_KEY_SYSTEM_COMPILER)] = report_text(result.system.compiler);
+    system[key(TB_KEY_SYSTEM_LOGICAL_CORES)] = result.core_count;
+    system[key(TB_KEY_SYSTEM_DETECTED_CORES)] = result.system.logical_cores;
+    system[key(TB_KEY_SYSTEM_CPU_NAME)] = report_text(result.system.cpu_name);
+    system[key(TB_KEY_SYSTEM_COMMENT)] = report_field_text(result.comment).text;
     add_machine(&system, record);
     return system;
 }
@@ -119,9 +131,10 @@ int recorded_mode(int execution_mode) {
 
 Json settings_object(const tb_benchmark_settings_t& settings) {
     Json object;
-    object["mode"] = TB_EXECUTION_MODE_NAMES[recorded_mode(settings.execution_mode)];
-    object["time_per_kernel"] = number(settings.execution_time);
-    object["threads"] = settings.thread_count;
+    object[key(TB_KEY_SETTINGS_MODE)] =
+        TB_EXECUTION_MODE_NAMES[recorded_mode(settings.execution_mode)];
+    object[key(TB_KEY_SETTINGS_TIME_PER_KERNEL)] = number(settings.execution_time);
+    object[key(TB_KEY_SETTINGS_THREADS)] = settings.thread_count;
     return object;
 }
 
@@ -129,9 +142,9 @@ Json kernels_array(const tb_run_result_t& run) {
     Json kernels = Json::array();
     for (int kernel = 0; kernel < TB_KERNEL_COUNT; ++kernel) {
         Json entry;
-        entry["number"] = kernel + 1;
-        entry["name"] = TB_KERNEL_NAMES[kernel];
-        entry["speed"] = number(run.kernels[kernel]);
+        entry[key(TB_KEY_KERNEL_NUMBER)] = kernel + 1;
+        entry[key(TB_KEY_KERNEL_NAME)] = TB_KERNEL_NAMES[kernel];
+        entry[key(TB_KEY_KERNEL_SPEED)] = number(run.kernels[kernel]);
         kernels.push_back(std::move(entry));
     }
     return kernels;
@@ -141,19 +154,16 @@ Json run_object(const tb_run_result_t& run, const tb_run_record_t& ran, int kind
     const bool known = ran.valid != 0;
     const bool copied = known && ran.copy_of >= 0 && ran.copy_of < TB_RUN_TYPE_COUNT;
     Json object;
-    object["name"] = TB_RUN_TYPE_NAMES[kind];
-    object["threads"] = known ? Json(ran.thread_count) : Json(nullptr);
-    object["time_per_kernel"] = known ? number(ran.execution_time) : Json(nullptr);
-    object["copy_of"] = copied ? Json(TB_RUN_TYPE_NAMES[ran.copy_of]) : Json(nullptr);
-    object["score"] = number(run.score);
-    object["mp_ratio"] = number(run.ratio);
-    for (const ReportStatistic& statistic : REPORT_STATISTICS) {
-        // The keys are the report's labels ("Maximum") in lower case.
-        std::string key = statistic.label;
-        key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-        object[key] = number(run.*statistic.value);
+    object[key(TB_KEY_RUN_NAME)] = TB_RUN_TYPE_NAMES[kind];
+    object[key(TB_KEY_RUN_THREADS)] = known ? Json(ran.thread_count) : Json(nullptr);
+    object[key(TB_KEY_RUN_TIME_PER_KERNEL)] = known ? number(ran.execution_time) : Json(nullptr);
+    object[key(TB_KEY_RUN_COPY_OF)] = copied ? Json(TB_RUN_TYPE_NAMES[ran.copy_of]) : Json(nullptr);
+    object[key(TB_KEY_RUN_SCORE)] = number(run.score);
+    object[key(TB_KEY_RUN_MP_RATIO)] = number(run.ratio);
+    for (int statistic = 0; statistic < REPORT_STATISTIC_COUNT; ++statistic) {
+        object[key(STATISTIC_KEYS[statistic])] = number(run.*REPORT_STATISTICS[statistic].value);
     }
-    object["kernels"] = kernels_array(run);
+    object[key(TB_KEY_RUN_KERNELS)] = kernels_array(run);
     return object;
 }
 
@@ -163,8 +173,8 @@ Json verification_object(const tb_build_verification_t& verification, bool known
         return Json(nullptr);
     }
     Json object;
-    object["passed"] = true;
-    object["largest_relative_difference"] = number(verification.largest_relative_difference);
+    object[key(TB_KEY_VERIFICATION_PASSED)] = true;
+    object[key(TB_KEY_VERIFICATION_DIFFERENCE)] = number(verification.largest_relative_difference);
     return object;
 }
 
@@ -180,28 +190,28 @@ Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record
     const bool known = record.machine_known != 0;
     const tb_build_info_t& info = record.builds[build];
     Json object;
-    object["name"] = TB_OPTIMIZATION_NAMES[build];
-    object["score"] = number(block.score);
-    object["optimized_ratio"] = number(block.ratio);
-    object["compile_flags"] = known_text(info.flags, known);
+    object[key(TB_KEY_BUILD_NAME)] = TB_OPTIMIZATION_NAMES[build];
+    object[key(TB_KEY_BUILD_SCORE)] = number(block.score);
+    object[key(TB_KEY_BUILD_OPTIMIZED_RATIO)] = number(block.ratio);
+    object[key(TB_KEY_BUILD_COMPILE_FLAGS)] = known_text(info.flags, known);
     // A build without a target (the unoptimised one) has an empty target: null as well.
-    object["instruction_set_target"] = known_text(info.target, known);
-    object["architecture"] = known_text(info.architecture, known);
-    object["verification"] = verification_object(record.verification[build], known);
-    object["runs"] = std::move(runs);
+    object[key(TB_KEY_BUILD_TARGET)] = known_text(info.target, known);
+    object[key(TB_KEY_BUILD_ARCHITECTURE)] = known_text(info.architecture, known);
+    object[key(TB_KEY_BUILD_VERIFICATION)] = verification_object(record.verification[build], known);
+    object[key(TB_KEY_BUILD_RUNS)] = std::move(runs);
     return object;
 }
 
 Json record_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
     Json object;
-    object["format"] = static_cast<int>(TB_JSON_FORMAT_VERSION);
-    object["system"] = system_object(result, record);
-    object["settings"] = settings_object(record.settings);
+    object[key(TB_KEY_FORMAT)] = static_cast<int>(TB_JSON_FORMAT_VERSION);
+    object[key(TB_KEY_SYSTEM)] = system_object(result, record);
+    object[key(TB_KEY_SETTINGS)] = settings_object(record.settings);
     Json builds = Json::array();
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         builds.push_back(build_object(result, record, build));
     }
-    object["builds"] = std::move(builds);
+    object[key(TB_KEY_BUILDS)] = std::move(builds);
     return object;
 }
 
