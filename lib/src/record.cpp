@@ -123,4 +123,29 @@ void record_end_time(tb_benchmark_record_t* record, const struct tm* local, doub
     record->wall_time = wall_time;
 }
 
+namespace {
+
+// The build whose block holds a Manual run, for a record made from the settings alone.
+int manual_build_of(const tb_result_t& result) {
+    const bool optimized = result.optimizations[TB_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
+    const bool unoptimized = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
+    return optimized && !unoptimized ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
+}
+
+} // namespace
+
 } // namespace tamrel
+
+using namespace tamrel;
+
+// The form of the JSON record for callers that hold only the settings: the benchmark record is
+// made from the plan of those settings, here beside the planner, so the writer reads records only.
+extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
+                                    const char* path) {
+    if (settings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    tb_benchmark_record_t record;
+    record_of_settings(&record, *settings, manual_build_of(result));
+    return tb_benchmark_print_json(result, &record, path);
+}

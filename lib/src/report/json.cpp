@@ -7,7 +7,6 @@
 
 #include "brellwin/tamrel_benchmark/record_schema.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
-#include "record.h"
 #include "report_file.h"
 #include "tables.h"
 
@@ -215,13 +214,6 @@ Json record_object(const tb_result_t& result, const tb_benchmark_record_t& recor
     return object;
 }
 
-// The build whose block holds a Manual run, for a record made from the settings alone.
-int manual_build_of(const tb_result_t& result) {
-    const bool optimized = result.optimizations[TB_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
-    const bool unoptimized = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
-    return optimized && !unoptimized ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
-}
-
 } // namespace
 
 std::string json_iso_date(const char* date) {
@@ -277,14 +269,4 @@ extern "C" int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_re
     }
     report_printf(&out, "%s", text.c_str());
     return report_close(&out);
-}
-
-extern "C" int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
-                                    const char* path) {
-    if (settings == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
-    tb_benchmark_record_t record;
-    record_of_settings(&record, *settings, manual_build_of(result));
-    return tb_benchmark_print_json(result, &record, path);
 }
