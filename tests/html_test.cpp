@@ -47,7 +47,24 @@ TEST(HtmlEscaping, ReplacesEveryMarkupCharacter) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escaped(c.text), c.markup) << c.text;
+        // The public escaper, which the compare tool's page uses, is the same one.
+        char out[64];
+        size_t length = 99;
+        EXPECT_EQ(tb_html_escape(c.text, out, sizeof out, &length), TB_STATUS_OK);
+        EXPECT_STREQ(out, c.markup) << c.text;
+        EXPECT_EQ(length, std::strlen(c.markup)) << c.text;
     }
+}
+
+// A buffer too small gets the escaped text cut and ended, and the whole length to make room.
+TEST(HtmlEscaping, PublicEscaperCutsToItsBufferAndTellsTheWholeLength) {
+    char out[6] = "xxxxx";
+    size_t length = 0;
+    EXPECT_EQ(tb_html_escape("a<b", out, sizeof out, &length), TB_STATUS_OK);
+    EXPECT_EQ(length, 6u);
+    EXPECT_STREQ(out, "a&lt;");
+    EXPECT_EQ(tb_html_escape("a<b", nullptr, 0, &length), TB_STATUS_OK);
+    EXPECT_EQ(length, 6u);
 }
 
 TEST(HtmlReport, ShowsMarkupInTextFieldsAsTyped) {

@@ -44,6 +44,16 @@ const Writer WRITERS[] = {{"text", tb_result_print_text, "\r\n"},
                           {"html", tb_result_print_html, "</td>"},
                           {"json", print_json, "\""}};
 
+// A report that a program makes itself (the compare tool's page), written through
+// tb_write_report_file: here the record's comment in a line.
+int write_page(tb_result_t result, const char* path) {
+    const std::string page = std::string("page of ") + result.comment + "\n";
+    return tb_write_report_file(path, page.data(), page.size());
+}
+
+const Writer PAGE_WRITER = {"page", write_page, "\n"};
+const Writer FILE_WRITERS[] = {WRITERS[0], WRITERS[1], WRITERS[2], PAGE_WRITER};
+
 std::string writer_name(const ::testing::TestParamInfo<Writer>& info) {
     return info.param.name;
 }
@@ -288,7 +298,7 @@ TEST_P(ReportFolder, ConcurrentWritersLeaveOneWholeReport) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"first", "report", "second"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, ReportFolder, ::testing::ValuesIn(WRITERS), writer_name);
+INSTANTIATE_TEST_SUITE_P(Writers, ReportFolder, ::testing::ValuesIn(FILE_WRITERS), writer_name);
 
 // The first failure's cause is reported, and a later failure with another cause must not replace
 // it; the final name is not created.
@@ -307,46 +317,70 @@ TEST(ReportFile, KeepsErrnoOfFirstFailure) {
     EXPECT_NE(lstat(path.c_str(), &entry), 0);
 }
 
-// The check a program makes before a benchmark decides as the writers do, and leaves the folder
-// as it found it: a link's target, a folder or a FIFO at the path stays, and no probe file is
-// left beside it.
+// One table of paths through the check a program makes before a benchmark and through every
+// writer: each decides alike (status and errno), the check leaves the folder as it found it (a
+// link's target, a folder, a FIFO or a device at the path stays, and no probe file is left), and
+// a writer that refuses leaves it so too.
 TEST(ReportFile, PathCheckDecidesAsTheWritersAndLeavesNothing) {
     const std::string folder = temp_path("path_check");
+    const std::string report = folder + "/report";
     const struct {
         const char* name;
+        std::string path;
         void (*plant)(const std::string& path);
         int status;
         int error;
     } cases[] = {
-        {"nothing", [](const std::string&) {}, TB_STATUS_OK, 0},
-        {"regular file", [](const std::string& path) { write_file(path, "previous"); },
+        {"nothing", report, [](const std::string&) {}, TB_STATUS_OK, 0},
+        {"regular file", report, [](const std::string& path) { write_file(path, "previous"); },
          TB_STATUS_OK, 0},
-        {"link", [](const std::string& path) { ASSERT_EQ(symlink("previous", path.c_str()), 0); },
+        {"link", report,
+         [](const std::string& path) {
+             write_file(path + "_target", "kept");
+             ASSERT_EQ(symlink("report_target", path.c_str()), 0);
+         },
          TB_STATUS_FILE_ERROR, EEXIST},
-        {"folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+        {"dangling link", report,
+         [](const std::string& path) { ASSERT_EQ(symlink("no_target", path.c_str()), 0); },
+         TB_STATUS_FILE_ERROR, EEXIST},
+        {"folder", report, [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
          TB_STATUS_FILE_ERROR, EISDIR},
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+        {"FIFO", report, [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
          TB_STATUS_FILE_ERROR, EEXIST},
+        {"device", "/dev/null", [](const std::string&) {}, TB_STATUS_FILE_ERROR, EEXIST},
+        {"empty path", "", [](const std::string&) {}, TB_STATUS_FILE_ERROR, ENOENT},
+        {"missing folder", folder + "/no_such_folder/report", [](const std::string&) {},
+         TB_STATUS_FILE_ERROR, ENOENT},
+        {"name ending in a slash", report + "/", [](const std::string&) {}, TB_STATUS_FILE_ERROR,
+         ENOENT},
     };
+    std::vector<Writer> writers(std::begin(WRITERS), std::end(WRITERS));
+    writers.push_back(PAGE_WRITER);
     for (const auto& c : cases) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directory(folder);
-        const std::string path = folder + "/report";
-        c.plant(path);
-        const std::vector<std::string> planted = names_in(folder);
-        errno = 0;
-        EXPECT_EQ(tb_check_report_path(path.c_str()), c.status) << c.name;
-        if (c.status != TB_STATUS_OK) {
-            EXPECT_EQ(errno, c.error) << c.name;
+        for (size_t writer = 0; writer <= writers.size(); ++writer) {
+            // The check first, then each writer on a freshly planted folder.
+            const bool check = writer == writers.size();
+            const std::string who = check ? "the check" : writers[writer].name;
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            c.plant(c.path);
+            const std::vector<std::string> planted = names_in(folder);
+            errno = 0;
+            const int status = check ? tb_check_report_path(c.path.c_str())
+                                     : writers[writer].write(full_6(), c.path.c_str());
+            EXPECT_EQ(status, c.status) << c.name << ", " << who;
+            if (c.status != TB_STATUS_OK) {
+                EXPECT_EQ(errno, c.error) << c.name << ", " << who;
+            }
+            if (check || c.status != TB_STATUS_OK) {
+                EXPECT_EQ(names_in(folder), planted) << c.name << ", " << who;
+            }
         }
-        EXPECT_EQ(names_in(folder), planted) << c.name;
     }
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode)) << "a writer replaced the device";
     std::filesystem::remove_all(folder);
-
-    errno = 0;
-    EXPECT_EQ(tb_check_report_path((folder + "/no_such_folder/report").c_str()),
-              TB_STATUS_FILE_ERROR);
-    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -180,6 +180,21 @@ const null_case_t NULL_CASES[] = {
      TB_STATUS_NULL_POINTER},
     {"tb_check_report_path", "path", [](tb_context_t*) { return tb_check_report_path(nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_write_report_file", "path",
+     [](tb_context_t*) { return tb_write_report_file(nullptr, "page", 4); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_write_report_file", "data",
+     [](tb_context_t*) { return tb_write_report_file(UNUSED_PATH, nullptr, 4); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_html_escape", "text",
+     [](tb_context_t*) {
+         char out[8];
+         return tb_html_escape(nullptr, out, sizeof out, nullptr);
+     },
+     TB_STATUS_NULL_POINTER},
+    {"tb_html_escape", "out",
+     [](tb_context_t*) { return tb_html_escape("<", nullptr, 8, nullptr); },
+     TB_STATUS_NULL_POINTER},
 };
 
 // The functions that take no pointer at all.

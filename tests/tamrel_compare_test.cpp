@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -550,6 +553,214 @@ TEST(TamrelCompare, ControlCharactersOfARecordAreShownAsBlanks) {
     for (const char c : run.out) {
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
     }
+}
+
+// Every CSV row has as many fields as the header, refused and failed rows too; a text cell that
+// a spreadsheet would run as a formula is neutralised; a record whose score is no result (0,
+// negative, null; for a Manual record its Manual score) is a failed row with its reason.
+TEST(TamrelCompare, FleetCsvKeepsItsColumnsAndRunsNoFormula) {
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        Json good = manual_record();
+        good["system"]["host_name"] = "=HYPERLINK(\"http://x/\",\"y\")";
+        good["system"]["cpu_name"] = "@SUM(A1)";
+        good["system"]["comment"] = "+1, -1";
+        write_record(directory, "good.json", good);
+        Json zero = manual_record();
+        zero["system"]["host_name"] = "zero";
+        zero["builds"][0]["runs"][0]["score"] = 0;
+        write_record(directory, "zero.json", zero);
+        Json negative = full_6_record();
+        negative["system"]["host_name"] = "negative";
+        negative["builds"][0]["score"] = -3.5;
+        write_record(directory, "negative.json", negative);
+        Json null_score = full_6_record();
+        null_score["system"]["host_name"] = "null";
+        null_score["builds"][0]["score"] = nullptr;
+        write_record(directory, "null.json", null_score);
+    };
+    const program_run_t run =
+        run_program(TB_COMPARE_PATH,
+                    {"--fleet", "--csv", "good.json", "zero.json", "missing.json", "negative.json",
+                     "null.json", "--failed", "=node9: -rf reason"},
+                    COMPARE_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string header = "rank,file,host,processor,comment,score,ratio_to_median,overall,"
+                               "optimized,single_core,multi_core,status,reason\n";
+    const std::string processor = full_6().system.cpu_name;
+    EXPECT_EQ(
+        run.out,
+        header +
+            "1,good.json,\"'=HYPERLINK(\"\"http://x/\"\",\"\"y\"\")\",\"'@SUM(A1)\",\"'+1, -1\","
+            "105.5,1,,,,,ok,\n"
+            ",zero.json,zero," +
+            processor +
+            ",,,,,,,,failed,no score: its Manual score is 0\n"
+            ",missing.json,,,,,,,,,,refused,No such file or directory\n"
+            ",negative.json,negative," +
+            processor +
+            ",Golden record,,,,,,,failed,no score: its overall score is -3.5\n"
+            ",null.json,null," +
+            processor +
+            ",Golden record,,,,,,,failed,no score: its overall score is null\n"
+            ",\"'=node9\",,,,,,,,,,failed,\"'-rf reason\"\n");
+    EXPECT_EQ(run.err, "tamrel_compare: 'missing.json': No such file or directory\n"
+                       "tamrel_compare: '=node9': failed: -rf reason\n"
+                       "tamrel_compare: 'zero.json': failed: no score: its Manual score is 0\n"
+                       "tamrel_compare: 'negative.json': failed: no score: its overall score is "
+                       "-3.5\n"
+                       "tamrel_compare: 'null.json': failed: no score: its overall score is null\n"
+                       "tamrel_compare: Records: 5 given, 4 read, 1 refused; 4 benchmarks "
+                       "failed.\n");
+    size_t lines = 0;
+    for (size_t at = 0; at < run.out.size(); at = run.out.find('\n', at) + 1) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 7u);
+
+    // A fleet in which no record holds a score ranks nothing and fails.
+    const program_run_t none =
+        run_program(TB_COMPARE_PATH, {"--fleet", "zero.json"}, COMPARE_SECONDS, options);
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_NE(none.out.find("No record holds a score: nothing is ranked.\n"
+                            "Failed: zero.json: no score: its Manual score is 0\n"),
+              std::string::npos)
+        << none.out;
+}
+
+// Two records a.json and b.json, and a victim file that a page must never replace.
+void fleet_pair(const std::string& directory) {
+    write_record(directory, "a.json", manual_record());
+    write_record(directory, "b.json", manual_record());
+    write_text(directory, "victim", "DATA\n");
+}
+
+// The page is refused before any record is read, as the benchmark refuses its reports' paths: a
+// device, a FIFO or a link; a record given as the page, or a forgotten page name that makes the
+// first record the page; and a record given twice, under one name or two. Nothing is replaced.
+TEST(TamrelCompare, FleetPageAndRecordsThatWouldLoseDataAreRefused) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void(const std::string&)> plant;
+        int exit_status;
+        std::string err;
+    } cases[] = {
+        {"device",
+         {"--fleet", "--html", "/dev/null", "a.json"},
+         nullptr,
+         1,
+         "tamrel_compare: cannot write the page '/dev/null': it is a device, not a regular file\n"},
+        {"FIFO",
+         {"--fleet", "--html", "page.html", "a.json"},
+         [](const std::string& directory) {
+             ASSERT_EQ(mkfifo((directory + "/page.html").c_str(), 0600), 0);
+         },
+         1,
+         "tamrel_compare: cannot write the page 'page.html': it is a FIFO, not a regular file\n"},
+        {"link",
+         {"--fleet", "--html", "page.html", "a.json"},
+         [](const std::string& directory) {
+             ASSERT_EQ(symlink("victim", (directory + "/page.html").c_str()), 0);
+         },
+         1,
+         "tamrel_compare: cannot write the page 'page.html': it is a symbolic link, not a "
+         "regular file\n"},
+        {"page among the records",
+         {"--fleet", "--html", "b.json", "a.json", "b.json"},
+         nullptr,
+         2,
+         "tamrel_compare: the page 'b.json' is the record 'b.json': name the page after --html\n"},
+        {"forgotten page name",
+         {"--fleet", "--html", "a.json", "b.json"},
+         nullptr,
+         2,
+         "tamrel_compare: the page 'a.json' would replace a benchmark record: name the page "
+         "after --html\n"},
+        {"record without .json as the page",
+         {"--fleet", "--html", "record", "b.json"},
+         [](const std::string& directory) { write_record(directory, "record", manual_record()); },
+         2,
+         "tamrel_compare: the page 'record' would replace a benchmark record: name the page "
+         "after --html\n"},
+        {"the same file twice",
+         {"--fleet", "a.json", "b.json", "a.json"},
+         nullptr,
+         2,
+         "tamrel_compare: 'a.json' is given twice: each record counts once in a fleet\n"},
+        {"one file under two names",
+         {"--fleet", "a.json", "b.json", "./a.json"},
+         nullptr,
+         2,
+         "tamrel_compare: 'a.json' and './a.json' are the same file: each record counts once in "
+         "a fleet\n"},
+        {"a hard link",
+         {"--fleet", "a.json", "b.json", "c.json"},
+         [](const std::string& directory) {
+             ASSERT_EQ(link((directory + "/b.json").c_str(), (directory + "/c.json").c_str()), 0);
+         },
+         2,
+         "tamrel_compare: 'b.json' and 'c.json' are the same file: each record counts once in a "
+         "fleet\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_options_t options;
+        options.prepare = [&c](const std::string& directory) {
+            fleet_pair(directory);
+            if (c.plant) {
+                c.plant(directory);
+            }
+        };
+        const program_run_t run =
+            run_program(TB_COMPARE_PATH, c.arguments, COMPARE_SECONDS, options);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "") << "refused before anything is read";
+        EXPECT_EQ(run.contents.at("victim"), "DATA\n");
+        EXPECT_EQ(run.contents.at("a.json"), manual_record().dump(2) + "\n");
+        EXPECT_EQ(run.contents.at("b.json"), manual_record().dump(2) + "\n");
+    }
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+}
+
+// The page is written as the benchmark's reports are: with the mode the umask gives, and not at
+// all when a signal ends the program while it is written, which leaves the previous page and no
+// temporary file.
+TEST(TamrelCompare, FleetPageIsWrittenAsTheReportsAre) {
+    // In a folder the test keeps, so that the page's mode can be looked at.
+    const std::string folder = temp_path("fleet_page_mode");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    fleet_pair(folder);
+    const mode_t saved = umask(022);
+    program_run_t run = run_program(
+        TB_COMPARE_PATH,
+        {"--fleet", "--html", folder + "/page.html", folder + "/a.json", folder + "/b.json"},
+        COMPARE_SECONDS);
+    umask(saved);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    struct stat page {};
+    ASSERT_EQ(stat((folder + "/page.html").c_str(), &page), 0);
+    EXPECT_EQ(page.st_mode & 0777, 0644u);
+    EXPECT_EQ(read_file(folder + "/page.html").rfind("<!DOCTYPE html>", 0), 0u);
+    std::filesystem::remove_all(folder);
+
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        fleet_pair(directory);
+        write_text(directory, "page.html", "previous page\n");
+    };
+    options.environment = {"TB_TEST_SIGNAL_WHILE_WRITING=" + std::to_string(SIGTERM)};
+    run = run_program(TB_COMPARE_PATH, {"--fleet", "--html", "page.html", "a.json", "b.json"},
+                      COMPARE_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 128 + SIGTERM);
+    EXPECT_EQ(run.contents.at("page.html"), "previous page\n");
+    std::sort(run.files.begin(), run.files.end());
+    EXPECT_EQ(run.files, (std::vector<std::string>{"a.json", "b.json", "page.html", "victim"}));
 }
 
 TEST(TamrelCompare, FileThatNeverEndsIsRefused) {

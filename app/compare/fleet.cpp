@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -31,9 +32,22 @@ bool measured(double score) {
     return std::isfinite(score) && score > 0.0;
 }
 
+bool is_manual(const Record& record) {
+    return record.mode == TB_EXECUTION_MODE_NAMES[TB_MODE_MANUAL];
+}
+
+// The overall score, or for a Manual benchmark, which has none, its Manual run's score.
 double score_of(const Record& record) {
-    const double overall = record.builds[TB_NON_OPTIMIZED].score;
-    return measured(overall) ? overall : fleet_run_score(record, TB_RUN_MANUAL);
+    return is_manual(record) ? fleet_run_score(record, TB_RUN_MANUAL)
+                             : record.builds[TB_NON_OPTIMIZED].score;
+}
+
+// Why a record's score is no result, for its failed row.
+std::string unscored_reason(const Record& record, double score) {
+    char value[64];
+    std::snprintf(value, sizeof value, "%g", score);
+    return std::string("no score: its ") + (is_manual(record) ? "Manual" : "overall") +
+           " score is " + (std::isnan(score) ? "null" : value);
 }
 
 // Cells of a text table; numbers are right-aligned, texts left-aligned.
@@ -119,9 +133,16 @@ std::string csv_measured(double score) {
     return measured(score) ? csv_number(score) : "";
 }
 
-// Quoted when it holds a separator, a quote or a line end; quotes doubled.
+// A text that a spreadsheet would run as a formula (it begins with = + - @, a tab or a carriage
+// return) gets a ' in front, which spreadsheets take as "text", and is quoted.
+std::string csv_text(const std::string& text) {
+    return !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr ? "'" + text : text;
+}
+
+// Quoted when it holds a separator, a quote or a line end, or begins with the ' of csv_text;
+// quotes doubled.
 std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || text[0] != '\'')) {
         return text;
     }
     std::string quoted = "\"";
@@ -131,10 +152,11 @@ std::string csv_field(const std::string& text) {
     return quoted + "\"";
 }
 
+// One field per cell, empty ones too, so every row has as many fields as the header.
 std::string csv_line(const Cells& cells) {
     std::string line;
-    for (const std::string& cell : cells) {
-        line += (line.empty() ? "" : ",") + csv_field(cell);
+    for (size_t index = 0; index < cells.size(); ++index) {
+        line += (index == 0 ? "" : ",") + csv_field(cells[index]);
     }
     return line + "\n";
 }
@@ -169,8 +191,8 @@ double fleet_run_score(const Record& record, int kind) {
     return run.present ? run.score : NOT_KNOWN;
 }
 
-const char* fleet_refusal(const FleetEntry& entry) {
-    return entry.failed ? "failed" : "refused";
+const char* fleet_refusal(const FleetProblem& problem) {
+    return problem.failed ? "failed" : "refused";
 }
 
 std::string fleet_score_text(double score) {
@@ -196,17 +218,22 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
     RecordGroup group;
     std::vector<double> scores;
     for (const FleetEntry& entry : entries) {
+        table.given += entry.failed ? 0 : 1;
         if (!entry.read) {
-            table.refused.push_back(&entry);
+            table.refused.push_back({&entry, entry.failed, entry.reason});
             table.failed += entry.failed ? 1 : 0;
             continue;
         }
-        const double score = score_of(entry.record);
-        table.rows.push_back({&entry, score, NOT_KNOWN, false});
+        table.read += 1;
         group.push_back(&entry.record);
-        if (measured(score)) {
-            scores.push_back(score);
+        const double score = score_of(entry.record);
+        if (!measured(score)) {
+            table.refused.push_back({&entry, true, unscored_reason(entry.record, score)});
+            table.failed += 1;
+            continue;
         }
+        table.rows.push_back({&entry, score, NOT_KNOWN, false});
+        scores.push_back(score);
     }
     table.median = median_of(scores);
     std::vector<double> deviations;
@@ -218,17 +245,13 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
     table.bound = std::min(table.median - FLEET_OUTLIER_DEVIATIONS * table.deviation,
                            (1.0 - FLEET_OUTLIER_SHARE) * table.median);
     for (FleetRow& row : table.rows) {
-        if (measured(row.score)) {
-            row.ratio = row.score / table.median;
-            row.outlier = row.score < table.bound;
-            table.outliers += row.outlier ? 1 : 0;
-        }
+        row.ratio = row.score / table.median;
+        row.outlier = row.score < table.bound;
+        table.outliers += row.outlier ? 1 : 0;
     }
-    // Best first; records without a score last, in the order given.
+    // Best first; equal scores in the order given.
     std::stable_sort(table.rows.begin(), table.rows.end(),
-                     [](const FleetRow& a, const FleetRow& b) {
-                         return measured(a.score) && (!measured(b.score) || a.score > b.score);
-                     });
+                     [](const FleetRow& a, const FleetRow& b) { return a.score > b.score; });
     table.warnings = record_differences({group});
     const std::string threads = thread_counts(group);
     if (threads.find(" / ") != std::string::npos) {
@@ -265,10 +288,9 @@ std::string fleet_summary_line(const FleetTable& table) {
 
 std::string fleet_count_line(const FleetTable& table) {
     const size_t failed = static_cast<size_t>(table.failed);
-    const std::string line =
-        "Records: " + std::to_string(table.rows.size() + table.refused.size() - failed) +
-        " given, " + std::to_string(table.rows.size()) + " read, " +
-        std::to_string(table.refused.size() - failed) + " refused";
+    const std::string line = "Records: " + std::to_string(table.given) + " given, " +
+                             std::to_string(table.read) + " read, " +
+                             std::to_string(table.given - table.read) + " refused";
     if (failed == 0) {
         return line + ".";
     }
@@ -294,9 +316,9 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
         lines.push_back(text_cells(table.rows[index], index + 1));
     }
     text += "\n" + table_text(lines) + "\n" + fleet_summary_line(table) + "\n";
-    for (const FleetEntry* entry : table.refused) {
-        text +=
-            (entry->failed ? "Failed: " : "Refused: ") + entry->path + ": " + entry->reason + "\n";
+    for (const FleetProblem& problem : table.refused) {
+        text += (problem.failed ? "Failed: " : "Refused: ") + problem.entry->path + ": " +
+                problem.reason + "\n";
     }
     text += fleet_count_line(table) + "\n";
     return std::fputs(text.c_str(), out);
@@ -309,17 +331,22 @@ int fleet_print_csv(std::FILE* out, const FleetTable& table) {
     for (size_t index = 0; index < table.rows.size(); ++index) {
         const FleetRow& row = table.rows[index];
         const Record& record = row.entry->record;
-        text += csv_line({std::to_string(index + 1), row.entry->path, record.host, record.cpu_name,
-                          record.comment, csv_measured(row.score), csv_number(row.ratio),
-                          csv_measured(record.builds[TB_NON_OPTIMIZED].score),
-                          csv_measured(record.builds[TB_OPTIMIZED].score),
-                          csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
-                          csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
-                          row.outlier ? OUTLIER : "ok", ""});
+        text +=
+            csv_line({std::to_string(index + 1), csv_text(row.entry->path), csv_text(record.host),
+                      csv_text(record.cpu_name), csv_text(record.comment), csv_measured(row.score),
+                      csv_number(row.ratio), csv_measured(record.builds[TB_NON_OPTIMIZED].score),
+                      csv_measured(record.builds[TB_OPTIMIZED].score),
+                      csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
+                      csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
+                      row.outlier ? OUTLIER : "ok", ""});
     }
-    for (const FleetEntry* entry : table.refused) {
-        text += csv_line({"", entry->path, "", "", "", "", "", "", "", "", "",
-                          fleet_refusal(*entry), entry->reason});
+    for (const FleetProblem& problem : table.refused) {
+        const bool read = problem.entry->read;
+        const Record& record = problem.entry->record;
+        text +=
+            csv_line({"", csv_text(problem.entry->path), read ? csv_text(record.host) : "",
+                      read ? csv_text(record.cpu_name) : "", read ? csv_text(record.comment) : "",
+                      "", "", "", "", "", "", fleet_refusal(problem), csv_text(problem.reason)});
     }
     return std::fputs(text.c_str(), out);
 }

@@ -28,19 +28,30 @@ struct FleetEntry {
 
 struct FleetRow {
     const FleetEntry* entry;
-    // The overall score, or for a benchmark that has none (Manual) its Manual run's score; NaN
-    // when the record holds neither.
+    // The overall score, or for a Manual benchmark its Manual run's score; always above 0.
     double score;
     // score / the fleet's median; NaN without a median.
     double ratio;
     bool outlier;
 };
 
+// A file or benchmark that is not ranked: a file that holds no record (refused), a benchmark
+// that made none (failed), or a record that holds no real score (failed: its score is 0,
+// negative, null or not finite), with the reason.
+struct FleetProblem {
+    const FleetEntry* entry;
+    bool failed;
+    std::string reason;
+};
+
 struct FleetTable {
-    // Readable records, best score first; refused files and failed benchmarks after them, in
-    // the order given.
+    // Records with a score, best first; refused files and failed benchmarks after them, in the
+    // order given.
     std::vector<FleetRow> rows;
-    std::vector<const FleetEntry*> refused;
+    std::vector<FleetProblem> refused;
+    // Records read, given as files, and problems that are failures.
+    int read;
+    int given;
     int failed;
     double median;
     double deviation;
@@ -63,8 +74,9 @@ std::string fleet_score_text(double score);
 std::string fleet_ratio_text(double ratio);
 // A run's score (Non optimized build) from a record, NaN when the record does not hold it.
 double fleet_run_score(const Record& record, int kind);
-// "failed" for a benchmark that made no record, "refused" for a file that holds none.
-const char* fleet_refusal(const FleetEntry& entry);
+// "failed" for a benchmark that made no record or a record without a score, "refused" for a
+// file that holds none.
+const char* fleet_refusal(const FleetProblem& problem);
 std::string fleet_summary_line(const FleetTable& table);
 std::string fleet_count_line(const FleetTable& table);
 

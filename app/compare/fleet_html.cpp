@@ -5,13 +5,9 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -47,26 +43,12 @@ constexpr double BAR_HEIGHT = 14.0;
 constexpr double BOTTOM_MARGIN = 40.0;
 constexpr size_t MAX_NAME_CHARACTERS = 36;
 
+// Through the library's escaper, so the page escapes as the benchmark's reports do.
 std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    size_t length = 0;
+    tb_html_escape(text.c_str(), nullptr, 0, &length);
+    std::string out(length, '\0');
+    tb_html_escape(text.c_str(), out.data(), length + 1, nullptr);
     return out;
 }
 
@@ -127,11 +109,11 @@ std::string table_html(const FleetTable& table) {
                 cell(record.host.empty() ? "unknown" : record.host) + cell(record.cpu_name) +
                 cell(record.comment) + cell(row.entry->path) + "</tr>\n";
     }
-    for (const FleetEntry* entry : table.refused) {
-        const std::string refusal = fleet_refusal(*entry);
+    for (const FleetProblem& problem : table.refused) {
+        const std::string refusal = fleet_refusal(problem);
         html += "<tr class=\"refused\"><td colspan=\"7\">" + refusal + ": " +
-                escaped(entry->reason) + "</td>" + cell(refusal) + "<td colspan=\"3\"></td>" +
-                cell(entry->path) + "</tr>\n";
+                escaped(problem.reason) + "</td>" + cell(refusal) + "<td colspan=\"3\"></td>" +
+                cell(problem.entry->path) + "</tr>\n";
     }
     return html + "</table>\n";
 }
@@ -234,31 +216,7 @@ std::string fleet_html(const FleetTable& table) {
     return html + "</body>\n</html>\n";
 }
 
-bool fleet_write_html(const char* path, const FleetTable& table, std::string* reason) {
+int fleet_write_html(const char* path, const FleetTable& table) {
     const std::string page = fleet_html(table);
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < page.size()) {
-        const ssize_t now = write(descriptor, page.data() + written, page.size() - written);
-        if (now < 0 && errno == EINTR) {
-            continue;
-        }
-        if (now <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(now);
-    }
-    const int error = errno != 0 ? errno : EIO;
-    const bool closed = close(descriptor) == 0;
-    if (written < page.size() || !closed || std::rename(temporary.c_str(), path) != 0) {
-        *reason = std::strerror(written < page.size() || !closed ? error : errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return tb_write_report_file(path, page.data(), page.size());
 }

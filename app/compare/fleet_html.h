@@ -10,8 +10,9 @@
 // The page's text.
 std::string fleet_html(const FleetTable& table);
 
-// Writes the page to a new temporary file beside path and renames it over path, so a reader
-// sees the previous page or the whole new one. False with the reason when it cannot.
-bool fleet_write_html(const char* path, const FleetTable& table, std::string* reason);
+// Writes the page through the library's report writer (tb_write_report_file), so a reader sees
+// the previous page or the whole new one, and a path that is no regular file is refused. Its
+// status; errno tells why after TB_STATUS_FILE_ERROR.
+int fleet_write_html(const char* path, const FleetTable& table);
 
 #endif

@@ -2,6 +2,7 @@
 // fleet of them. Exit status 0 when it compared, 1 when a file is missing or holds no record it
 // can read (or the output cannot be written), 2 for a bad command line, and 3 when the fleet
 // view flagged an outlier.
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "compare.h"
 #include "fleet.h"
 #include "fleet_html.h"
@@ -9,10 +10,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -252,7 +255,137 @@ FleetEntry failed_entry(const std::string& note) {
     return entry;
 }
 
+// A file by its device and inode, so that two names of one file are told as one; a file that
+// cannot be looked at is known by its name only.
+struct FileIdentity {
+    bool known;
+    dev_t device;
+    ino_t inode;
+};
+
+FileIdentity identity_of(const std::string& path) {
+    struct stat entry {};
+    if (stat(path.c_str(), &entry) != 0) {
+        return {false, 0, 0};
+    }
+    return {true, entry.st_dev, entry.st_ino};
+}
+
+bool same_file(const std::string& first, const FileIdentity& first_identity,
+               const std::string& second, const FileIdentity& second_identity) {
+    if (first_identity.known || second_identity.known) {
+        return first_identity.known && second_identity.known &&
+               first_identity.device == second_identity.device &&
+               first_identity.inode == second_identity.inode;
+    }
+    return first == second;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int refuse_arguments(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, message.c_str());
+    return EXIT_USAGE;
+}
+
+// A record given twice would count twice and move the median, and a page written over a record
+// would destroy it: both are refused before any file is read. 0, or the exit status.
+int check_fleet_files(const Options& options) {
+    const std::vector<std::string>& paths = options.old_paths;
+    std::vector<FileIdentity> identities;
+    identities.reserve(paths.size());
+    for (const std::string& path : paths) {
+        identities.push_back(identity_of(path));
+    }
+    for (size_t second = 0; second < paths.size(); ++second) {
+        for (size_t first = 0; first < second; ++first) {
+            if (!same_file(paths[first], identities[first], paths[second], identities[second])) {
+                continue;
+            }
+            return refuse_arguments(
+                (paths[first] == paths[second]
+                     ? "'" + paths[first] + "' is given twice"
+                     : "'" + paths[first] + "' and '" + paths[second] + "' are the same file") +
+                ": each record counts once in a fleet");
+        }
+    }
+    if (options.html == nullptr) {
+        return 0;
+    }
+    const std::string page_path = options.html;
+    const FileIdentity page = identity_of(page_path);
+    for (size_t index = 0; index < paths.size(); ++index) {
+        if (same_file(page_path, page, paths[index], identities[index])) {
+            return refuse_arguments("the page '" + page_path + "' is the record '" + paths[index] +
+                                    "': name the page after --html");
+        }
+    }
+    // A forgotten page name (--html results/*.json) makes the first record the page.
+    Record record;
+    std::string reason;
+    if (ends_with(page_path, ".json") ||
+        (page.known && record_read(page_path.c_str(), &record, &reason))) {
+        return refuse_arguments("the page '" + page_path +
+                                "' would replace a benchmark record: name the page after --html");
+    }
+    return 0;
+}
+
+// Why the page cannot be written at path, after the library refused it with errno error: what
+// the entry there is when it is no regular file, else errno's text.
+std::string page_refusal(const char* path, int error) {
+    struct stat entry {};
+    if (lstat(path, &entry) == 0 && !S_ISREG(entry.st_mode)) {
+        return std::string("it is ") + record_file_kind(entry.st_mode) + ", not a regular file";
+    }
+    return std::strerror(error);
+}
+
+int page_failed(const char* path, int status) {
+    const int error = errno;
+    const std::string reason = status == TB_STATUS_FILE_ERROR || status == TB_STATUS_OUT_OF_MEMORY
+                                   ? page_refusal(path, error)
+                                   : tb_status_text(status);
+    std::fprintf(stderr, "%s: cannot write the page '%s': %s\n", PROGRAM_NAME, path,
+                 reason.c_str());
+    return EXIT_FAILURE;
+}
+
+// A signal that ends the program while the page is written removes its unfinished file first;
+// then the signal ends the program as it would have (the handler is reset and not deferred).
+void remove_unfinished_page_and_end(int signal_number) {
+    tb_remove_unfinished_reports();
+    raise(signal_number);
+}
+
+void remove_unfinished_page_on_signals() {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = remove_unfinished_page_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
 int run_fleet(const Options& options) {
+    const int refused = check_fleet_files(options);
+    if (refused != 0) {
+        return refused;
+    }
+    if (options.html != nullptr) {
+        const int status = tb_check_report_path(options.html);
+        if (status != TB_STATUS_OK) {
+            return page_failed(options.html, status);
+        }
+    }
     std::vector<FleetEntry> entries = read_records(options.old_paths);
     for (const std::string& note : options.failures) {
         entries.push_back(failed_entry(note));
@@ -260,17 +393,24 @@ int run_fleet(const Options& options) {
                      entries.back().reason.c_str());
     }
     const FleetTable table = fleet_table(entries);
+    for (const FleetProblem& problem : table.refused) {
+        if (problem.entry->read) {
+            std::fprintf(stderr, "%s: '%s': failed: %s\n", PROGRAM_NAME,
+                         problem.entry->path.c_str(), problem.reason.c_str());
+        }
+    }
     errno = 0;
     const int written =
         options.csv ? fleet_print_csv(stdout, table) : fleet_print_text(stdout, table);
     if (written < 0 || std::fflush(stdout) != 0) {
         return output_failed();
     }
-    std::string reason;
-    if (options.html != nullptr && !fleet_write_html(options.html, table, &reason)) {
-        std::fprintf(stderr, "%s: cannot write the page '%s': %s\n", PROGRAM_NAME, options.html,
-                     reason.c_str());
-        return EXIT_FAILURE;
+    if (options.html != nullptr) {
+        remove_unfinished_page_on_signals();
+        const int status = fleet_write_html(options.html, table);
+        if (status != TB_STATUS_OK) {
+            return page_failed(options.html, status);
+        }
     }
     if (!table.refused.empty()) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, fleet_count_line(table).c_str());

@@ -322,20 +322,6 @@ void clear_record(Record* record) {
     }
 }
 
-// What a file that is not a regular one is, for the reason it is refused.
-const char* file_kind(mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a plain file";
-}
-
 // Opens path for reading without waiting for a writer (a FIFO) and keeps it open only when it
 // is a regular file; -1 with the reason otherwise.
 int open_regular_file(const char* path, std::string* reason) {
@@ -350,7 +336,7 @@ int open_regular_file(const char* path, std::string* reason) {
         *reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
                   : status.st_mode == 0
                       ? std::strerror(error)
-                      : std::string(file_kind(status.st_mode)) + ", not a regular file";
+                      : std::string(record_file_kind(status.st_mode)) + ", not a regular file";
         close(descriptor);
         return -1;
     }
@@ -408,6 +394,25 @@ bool nests_too_deep(const std::string& text) {
 }
 
 } // namespace
+
+const char* record_file_kind(unsigned mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    return "not a plain file";
+}
 
 std::string record_clean_text(const std::string& text) {
     std::string clean;

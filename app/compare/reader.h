@@ -64,6 +64,10 @@ struct Record {
 // program knows.
 bool record_read(const char* path, Record* record, std::string* reason);
 
+// What a file that is not a regular one is ("a FIFO", "a device", "a symbolic link"...), from
+// its stat mode, for the reason it is refused.
+const char* record_file_kind(unsigned mode);
+
 // Blanks for the control characters of a text (C0, DEL and C1 as UTF-8 encodes it).
 std::string record_clean_text(const std::string& text);
 

@@ -111,6 +111,10 @@ void test_hooks_apply(tb_context_t* context) {
     if (memory != nullptr) {
         take_engine_memory(context, memory);
     }
+    test_hooks_apply_to_reports();
+}
+
+void test_hooks_apply_to_reports(void) {
     const char* signal_number = std::getenv("TB_TEST_SIGNAL_WHILE_WRITING");
     if (signal_number != nullptr) {
         signal_while_writing(signal_number);

@@ -454,6 +454,36 @@ int html_write_escaped(std::FILE* file, const char* text) {
     return result;
 }
 
+} // namespace tamrel
+
+using namespace tamrel;
+
+extern "C" int tb_html_escape(const char* text, char* out, size_t size, size_t* length) {
+    if (text == nullptr || (out == nullptr && size > 0)) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    size_t whole = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const char* reference = character_reference(*c);
+        const char single[2] = {*c, '\0'};
+        for (const char* part = reference != nullptr ? reference : single; *part != '\0'; ++part) {
+            if (whole + 1 < size) {
+                out[whole] = *part;
+            }
+            ++whole;
+        }
+    }
+    if (size > 0) {
+        out[whole < size ? whole : size - 1] = '\0';
+    }
+    if (length != nullptr) {
+        *length = whole;
+    }
+    return TB_STATUS_OK;
+}
+
+namespace tamrel {
+
 namespace {
 
 int write_html_file(const tb_result_t& result, const tb_benchmark_record_t* record,

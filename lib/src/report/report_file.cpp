@@ -1,6 +1,9 @@
 #include "report_file.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#ifdef TB_TEST_HOOKS
+#include "test_hooks.h"
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -161,6 +164,11 @@ int create_listed_temporary(ReportFile* out) {
 // Only a missing entry or a regular file may be replaced by a report: a link's target stays
 // untouched, and a folder, FIFO or device is never swapped for a file. Sets errno when not.
 bool may_replace(const char* path) {
+    // An empty name names no entry: the rename of a report to it would fail at the end.
+    if (path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
     struct stat entry {};
     if (lstat(path, &entry) != 0) {
         return errno == ENOENT;
@@ -241,6 +249,24 @@ extern "C" int tb_check_report_path(const char* path) {
         return report_failure_status(error);
     }
     return TB_STATUS_OK;
+}
+
+extern "C" int tb_write_report_file(const char* path, const void* data, size_t size) {
+    if (path == nullptr || (data == nullptr && size > 0)) {
+        return TB_STATUS_NULL_POINTER;
+    }
+#ifdef TB_TEST_HOOKS
+    test_hooks_apply_to_reports();
+#endif
+    ReportFile out{};
+    if (!report_open(&out, path, "wb")) {
+        return report_failure_status(errno);
+    }
+    errno = 0;
+    if (size > 0 && std::fwrite(data, 1, size, out.file) != size) {
+        remember_failure(&out);
+    }
+    return report_close(&out);
 }
 
 namespace tamrel {

@@ -7,6 +7,8 @@
 #include "brellwin/tamrel_benchmark/export.h"
 #include "brellwin/tamrel_benchmark/types.h"
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -380,6 +382,21 @@ TB_API int tb_score_precision(double value);
  * TB_STATUS_FILE_ERROR with errno telling why (EISDIR for a folder, EEXIST for a link, FIFO,
  * device or socket). */
 TB_API int tb_check_report_path(const char* path);
+
+/* Writes size bytes of data to path as the report writers write a report, for a program that
+ * makes a report of its own (a page, a table): the same refusal of a path that names something
+ * other than a regular file, the same new file next to it (its mode as fopen gives one under the
+ * umask), synced and then renamed over path, and listed for tb_remove_unfinished_reports until
+ * then. Statuses as tb_result_print_text; TB_STATUS_NULL_POINTER also for null data with a size
+ * above 0. */
+TB_API int tb_write_report_file(const char* path, const void* data, size_t size);
+
+/* Copies text into out (size bytes; ended by a zero byte whenever size is above 0) with & < > "
+ * and ' replaced by their character references, as the HTML report writes its texts, so any
+ * text shows as typed in a page. *length (when length is not null) is the length of the whole
+ * escaped text, without the zero byte: out holds it cut when that is size or more.
+ * TB_STATUS_NULL_POINTER for a null text, or a null out with a size above 0; else TB_STATUS_OK. */
+TB_API int tb_html_escape(const char* text, char* out, size_t size, size_t* length);
 
 #ifdef __cplusplus
 }
