@@ -1,9 +1,6 @@
 #include "report_file.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
-#ifdef TB_TEST_HOOKS
-#include "test_hooks.h"
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -249,24 +246,6 @@ extern "C" int tb_check_report_path(const char* path) {
         return report_failure_status(error);
     }
     return TB_STATUS_OK;
-}
-
-extern "C" int tb_write_report_file(const char* path, const void* data, size_t size) {
-    if (path == nullptr || (data == nullptr && size > 0)) {
-        return TB_STATUS_NULL_POINTER;
-    }
-#ifdef TB_TEST_HOOKS
-    test_hooks_apply_to_reports();
-#endif
-    ReportFile out{};
-    if (!report_open(&out, path, "wb")) {
-        return report_failure_status(errno);
-    }
-    errno = 0;
-    if (size > 0 && std::fwrite(data, 1, size, out.file) != size) {
-        remember_failure(&out);
-    }
-    return report_close(&out);
 }
 
 namespace tamrel {
