@@ -115,6 +115,9 @@ TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
         {{"-j", "-1"}, "'-1' (not negative"},
         {{"-t", "3601"}, "at most 3600 seconds: '3601'"},
         {{"-t", "1e300"}, "at most 3600 seconds: '1e300'"},
+        // A value with no number in it would run a benchmark of no time, or an automatic count.
+        {{"-t", "abc"}, "'abc'"},
+        {{"-j", "abc"}, "'abc'"},
     };
     for (const refusal_case_t& c : cases) {
         const program_run_t run = run_with(c.arguments, QUICK_SECONDS);

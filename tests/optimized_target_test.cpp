@@ -42,6 +42,10 @@ TEST(AppForceOptimizedTargetTest, RefusalSaysWhyAndNamesTheCopies) {
         {"znver3", false, "x86-64-v2",
          "tamrel_benchmark: TB_OPTIMIZED_TARGET=znver3: this program holds no copy of the "
          "optimised engine for that target; it holds: x86-64 x86-64-v2 x86-64-v3 x86-64-v4\n"},
+        // Escape sequences, line ends and C1 controls of the value reach the terminal as blanks.
+        {"\x1b[2J\nv3\x7f\xc2\x9b", false, "x86-64-v2",
+         "tamrel_benchmark: TB_OPTIMIZED_TARGET= [2J v3  : this program holds no copy of the "
+         "optimised engine for that target; it holds: x86-64 x86-64-v2 x86-64-v3 x86-64-v4\n"},
     };
     for (const auto& c : cases) {
         const std::string name = c.target != nullptr ? c.target : "(unset)";

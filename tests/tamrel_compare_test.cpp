@@ -374,6 +374,10 @@ std::vector<CompareCase> compare_cases() {
          nullptr, "",
          "tamrel_compare: 'new.json': not a benchmark record: 'builds[0].runs[0].kernels' is not "
          "a list of 24 kernels\n"},
+        // The JSON library's own text would name its exception class.
+        {"number_out_of_range", OLD_NEW,
+         bad_new_file("{\"format\": 2, \"system\": {\"wall_time\": 1e999}}"), 1, nullptr, "",
+         "tamrel_compare: 'new.json': a number in the record is out of range\n"},
         {"speed_as_text", OLD_NEW,
          bad_new_record([](Json& r) { kernel_speed(r, 0, 0, 4) = "fast"; }), 1, nullptr, "",
          "tamrel_compare: 'new.json': not a benchmark record: "

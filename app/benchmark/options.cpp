@@ -52,22 +52,27 @@ __attribute__((format(printf, 3, 4))) int refuse(char* message, std::size_t size
     return PARSE_ERROR;
 }
 
-// Base-10 count; text that is no number reads as 0 (automatic). False when it does not fit an int;
-// a negative count is read and left to the caller to refuse.
+// Base-10 count; text after the number is ignored ("12cores" is 12). False for a text with no
+// number at all ("abc": a typo that would otherwise run an automatic count as if asked for) or
+// one that does not fit an int; a negative count is read and left to the caller to refuse.
 bool read_core_count(const char* text, int* count) {
+    char* end = nullptr;
     errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || value > INT_MAX || value < INT_MIN) {
         return false;
     }
     *count = static_cast<int>(value);
     return true;
 }
 
-// Seconds per kernel; text that is no number reads as 0. False for a time no benchmark can use.
+// Seconds per kernel; text after the number is ignored ("0.5s" is 0.5). False for a text with no
+// number at all ("abc" would run a benchmark of no time and report its score as a result) and
+// for a time no benchmark can use.
 bool read_execution_time(const char* text, double* seconds) {
-    const double value = std::strtod(text, nullptr);
-    if (!std::isfinite(value) || value < 0.0) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || !std::isfinite(value) || value < 0.0) {
         return false;
     }
     *seconds = value;

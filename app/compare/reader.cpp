@@ -450,6 +450,9 @@ bool record_parse(const std::string& text, Record* record, std::string* reason) 
                                       std::to_string(text.size()) + " before it is complete");
         }
         return refuse(&check, "not JSON (error at byte " + std::to_string(error.byte) + ")");
+    } catch (const Json::out_of_range&) {
+        // A number too large for a double (1e999), which no benchmark writes.
+        return refuse(&check, "a number in the record is out of range");
     } catch (const std::exception& error) {
         return refuse(&check, std::string("cannot be read: ") + error.what());
     }
