@@ -6,8 +6,9 @@
 // Set 0 is the optimised engine's own flags, set 1 the control, the others the variants.
 struct FlagSet {
     const char* name;
-    const char* flags; // added after the optimised engine's own
-    int shift;         // bytes added to every padding of this set's copies
+    const char* compiler; // another compiler with its optimised flags, or "" for the build's own
+    const char* flags;    // added after the optimised engine's own
+    int shift;            // bytes added to every padding of this set's copies
 };
 
 // One compiled copy of the engine: its flag set, the bytes before its code and its entry.

@@ -1,10 +1,11 @@
 // Compares builds of the optimised engine fairly. Every flag set (the optimised engine's own flags,
-// the control and each variant of TB_COMPARE_VARIANTS) is compiled once per code placement of
-// TB_COMPARE_PADDINGS. The program runs every copy in turn on this one thread, round after round,
-// and takes a flag set's speed of a kernel as the geometric mean over its placements, so that no
-// figure rests on where the code happened to land. The control has the optimised engine's own
-// flags with every placement shifted by TB_COMPARE_CONTROL_SHIFT bytes: how far its ratios stray
-// from 1 is what placement and noise alone do. Rounds go on until every median ratio has settled.
+// the control and each variant of TB_COMPARE_VARIANTS, which may name another compiler) is
+// compiled once per code placement of TB_COMPARE_PADDINGS. The program runs every copy in turn on
+// this one thread, round after round, and takes a flag set's speed of a kernel as the geometric
+// mean over its placements, so that no figure rests on where the code happened to land. The control
+// has the optimised engine's own flags with every placement shifted by TB_COMPARE_CONTROL_SHIFT
+// bytes: how far its ratios stray from 1 is what placement and noise alone do. Rounds go on until
+// every median ratio has settled.
 //
 // Usage: tb_engine_compare [seconds per kernel] [most rounds]   (default 0.02 and 30)
 #include "brellwin/tamrel_benchmark/constants.h"
@@ -219,7 +220,12 @@ void print_header(const Settings& settings, int rounds, bool has_settled, double
     std::printf("control: the default's flags, every placement %d bytes further\n",
                 FLAG_SETS[CONTROL].shift);
     for (int s = 2; s < SET_COUNT; s++) {
-        std::printf("%s: default + %s\n", FLAG_SETS[s].name, FLAG_SETS[s].flags);
+        if (FLAG_SETS[s].compiler[0] != '\0') {
+            std::printf("%s: %s + %s\n", FLAG_SETS[s].name, FLAG_SETS[s].compiler,
+                        FLAG_SETS[s].flags);
+        } else {
+            std::printf("%s: default + %s\n", FLAG_SETS[s].name, FLAG_SETS[s].flags);
+        }
     }
     std::printf("\nspeed ratio against the default: median (lowest-highest round)\n");
 }
