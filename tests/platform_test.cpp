@@ -14,6 +14,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -233,8 +234,10 @@ TEST(PlatformTest, CgroupV2PathIsTheUnifiedLine) {
     EXPECT_FALSE(cgroup_v2_path_from("0::/longer\n", small, sizeof small));
 }
 
-// A cgroup tree in a temporary folder: cpu.max files at chosen cgroups.
-class PlatformCgroupTest : public ::testing::Test {
+// A cgroup tree in a temporary folder, of cgroup v2 or v1: the quota of chosen cgroups written
+// as v2's cpu.max ("QUOTA PERIOD" or "max PERIOD") or as v1's cpu.cfs_quota_us (-1 for none) and
+// cpu.cfs_period_us. The same cases run through both.
+class PlatformCgroupTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         char folder[] = "/tmp/tb_cgroup_XXXXXX";
@@ -244,15 +247,24 @@ class PlatformCgroupTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
     void limit(const std::string& cgroup, const char* cpu_max) {
-        std::ofstream(root_ + cgroup + "/cpu.max") << cpu_max;
+        if (GetParam() == 2) {
+            std::ofstream(root_ + cgroup + "/cpu.max") << cpu_max;
+            return;
+        }
+        std::string quota;
+        std::string period;
+        std::istringstream(cpu_max) >> quota >> period;
+        std::ofstream(root_ + cgroup + "/cpu.cfs_quota_us")
+            << (quota == "max" ? "-1" : quota) << "\n";
+        std::ofstream(root_ + cgroup + "/cpu.cfs_period_us") << period << "\n";
     }
     int quota(const char* cgroup) const { return cpu_quota_core_count_in(root_.c_str(), cgroup); }
 
     std::string root_;
 };
 
-TEST_F(PlatformCgroupTest, TightestQuotaAlongThePathCounts) {
-    EXPECT_EQ(quota("/a/b/c"), 0) << "no cpu.max anywhere";
+TEST_P(PlatformCgroupTest, TightestQuotaAlongThePathCounts) {
+    EXPECT_EQ(quota("/a/b/c"), 0) << "no quota file anywhere";
     limit("/a/b/c", "max 100000\n");
     limit("/a/b", "max 100000\n");
     EXPECT_EQ(quota("/a/b/c"), 0) << "max everywhere";
@@ -265,6 +277,46 @@ TEST_F(PlatformCgroupTest, TightestQuotaAlongThePathCounts) {
     limit("", "200000 100000\n");
     EXPECT_EQ(quota("/"), 2) << "the root of a namespace has its own file";
     EXPECT_EQ(quota("/a/b"), 2);
+    limit("/a/b", "250000 100000\n");
+    limit("", "max 100000\n");
+    limit("/a", "max 100000\n");
+    EXPECT_EQ(quota("/a/b"), 2) << "2.5 CPUs round down";
+    limit("/a/b", "50000 100000\n");
+    EXPECT_EQ(quota("/a/b"), 1) << "less than one CPU is one";
+}
+
+std::string cgroup_version_name(const ::testing::TestParamInfo<int>& info) {
+    return "v" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PlatformCgroupTest, ::testing::Values(2, 1),
+                         cgroup_version_name);
+
+TEST(PlatformTest, CgroupV1CpuLineNamesItsHierarchyAndPath) {
+    const struct {
+        const char* table;
+        bool found;
+        const char* controllers;
+        const char* path;
+    } cases[] = {
+        {"4:cpu,cpuacct:/user.slice\n1:name=systemd:/x\n", true, "cpu,cpuacct", "/user.slice"},
+        {"11:cpuacct,cpu:/docker/ab\n0::/docker/ab\n", true, "cpuacct,cpu", "/docker/ab"},
+        {"3:cpu:/", true, "cpu", "/"},
+        {"7:cpuset:/a\n5:cpuacct:/b\n", false, "", ""},
+        {"0::/user.slice\n", false, "", ""},
+        {"", false, "", ""},
+        {"4:cpu,cpuacct:\n", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        char controllers[32] = "";
+        char path[64] = "";
+        EXPECT_EQ(
+            cgroup_v1_cpu_path_from(c.table, controllers, sizeof controllers, path, sizeof path),
+            c.found)
+            << c.table;
+        EXPECT_STREQ(controllers, c.controllers) << c.table;
+        EXPECT_STREQ(path, c.path) << c.table;
+    }
 }
 
 // Restricts the calling thread to its first allowed CPU, as taskset would, and restores it.

@@ -11,6 +11,7 @@
 #include <glob.h>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/utsname.h>
 #include <time.h>
@@ -81,6 +82,10 @@ const int LARGEST_AFFINITY_SET_SIZE = 1 << 20;
 const char CGROUP_ROOT[] = "/sys/fs/cgroup";
 const char CGROUP_V2_PREFIX[] = "0::";
 const char CPU_MAX_FILE[] = "/cpu.max";
+// cgroup v1's quota and period of the cpu controller, in microseconds; a quota of -1 is none.
+const char CFS_QUOTA_FILE[] = "/cpu.cfs_quota_us";
+const char CFS_PERIOD_FILE[] = "/cpu.cfs_period_us";
+const char CPU_CONTROLLER[] = "cpu";
 
 // The process's affinity mask in a set of `cpus` CPUs, `bytes` long, that the holder releases with
 // CPU_FREE.
@@ -123,18 +128,39 @@ void read_small_file(const char* path, char* text, std::size_t size) {
     std::fclose(file);
 }
 
-// Whole CPUs the cpu.max file of one cgroup allows; 0 for none.
+// The file of one cgroup: the root folder, the cgroup's path (the namespace's root "/" is the
+// root folder's own) and the file's name; false when it does not fit, as a cut path would name
+// another file.
+bool cgroup_file(char* file, std::size_t size, const char* root, const char* cgroup,
+                 const char* name) {
+    const char* folder = std::strcmp(cgroup, "/") == 0 ? "" : cgroup;
+    const int length = std::snprintf(file, size, "%s%s%s", root, folder, name);
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+// Whole CPUs the quota of one cgroup allows, 0 for none: v2's cpu.max, else v1's
+// cpu.cfs_quota_us over cpu.cfs_period_us read as the same "QUOTA PERIOD", so both round alike.
 int cgroup_quota_core_count(const char* root, const char* cgroup) {
     char file[PATH_MAX];
-    // The namespace's root is "/": its file is the root folder's own.
-    const char* folder = std::strcmp(cgroup, "/") == 0 ? "" : cgroup;
-    const int length = std::snprintf(file, sizeof file, "%s%s%s", root, folder, CPU_MAX_FILE);
-    // A path cut to the buffer would name another file.
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof file) {
+    char text[128];
+    if (!cgroup_file(file, sizeof file, root, cgroup, CPU_MAX_FILE)) {
         return 0;
     }
-    char text[128];
     read_small_file(file, text, sizeof text);
+    if (text[0] != '\0') {
+        return cores_from_cpu_max(text);
+    }
+    char quota[64];
+    char period[64];
+    if (!cgroup_file(file, sizeof file, root, cgroup, CFS_QUOTA_FILE)) {
+        return 0;
+    }
+    read_small_file(file, quota, sizeof quota);
+    if (!cgroup_file(file, sizeof file, root, cgroup, CFS_PERIOD_FILE)) {
+        return 0;
+    }
+    read_small_file(file, period, sizeof period);
+    std::snprintf(text, sizeof text, "%s %s", quota, period);
     return cores_from_cpu_max(text);
 }
 
@@ -236,14 +262,70 @@ int cpu_quota_core_count_in(const char* root, const char* cgroup) {
     return quota;
 }
 
+namespace {
+
+// Whether a comma-separated list of controllers ("cpu,cpuacct") names the cpu controller.
+bool names_cpu_controller(const char* list, std::size_t length) {
+    const std::size_t name = sizeof CPU_CONTROLLER - 1;
+    for (std::size_t at = 0; at < length;) {
+        const char* comma = static_cast<const char*>(std::memchr(list + at, ',', length - at));
+        const std::size_t end = comma != nullptr ? static_cast<std::size_t>(comma - list) : length;
+        if (end - at == name && std::strncmp(list + at, CPU_CONTROLLER, name) == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
+                             char* path, size_t size) {
+    for (const char* line = table; *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        const std::string_view text(line, end != nullptr ? static_cast<std::size_t>(end - line)
+                                                         : std::strlen(line));
+        // "ID:CONTROLLERS:PATH"
+        const std::size_t first = text.find(':');
+        const std::size_t second =
+            first != std::string_view::npos ? text.find(':', first + 1) : std::string_view::npos;
+        if (second != std::string_view::npos &&
+            names_cpu_controller(line + first + 1, second - first - 1)) {
+            const std::string_view list = text.substr(first + 1, second - first - 1);
+            const std::string_view rest = text.substr(second + 1);
+            if (rest.empty() || rest[0] != '/' || rest.size() >= size ||
+                list.size() >= controllers_size) {
+                return false;
+            }
+            std::memcpy(controllers, list.data(), list.size());
+            controllers[list.size()] = '\0';
+            std::memcpy(path, rest.data(), rest.size());
+            path[rest.size()] = '\0';
+            return true;
+        }
+        line += end != nullptr ? text.size() + 1 : text.size();
+    }
+    return false;
+}
+
 int get_cpu_quota_core_count(void) {
     char table[PATH_MAX + 1024];
     read_small_file("/proc/self/cgroup", table, sizeof table);
     char cgroup[PATH_MAX];
-    if (!cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
-        return 0;
+    int quota = 0;
+    if (cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
+        quota = cpu_quota_core_count_in(CGROUP_ROOT, cgroup);
     }
-    return cpu_quota_core_count_in(CGROUP_ROOT, cgroup);
+    // cgroup v1 (or a hybrid system, whose cpu controller is a v1 hierarchy): the cpu
+    // controller's hierarchy is mounted under the root by its controllers' names.
+    char controllers[256];
+    char root[sizeof CGROUP_ROOT + sizeof controllers + 1];
+    if (cgroup_v1_cpu_path_from(table, controllers, sizeof controllers, cgroup, sizeof cgroup)) {
+        std::snprintf(root, sizeof root, "%s/%s", CGROUP_ROOT, controllers);
+        quota = tighter_quota(quota, cpu_quota_core_count_in(root, cgroup));
+    }
+    return quota;
 }
 
 namespace {

@@ -18,15 +18,22 @@ int get_affinity_core_count(void);
  * ascending order, counted round the mask again past its end, so that threads beyond the mask's
  * CPUs still spread evenly over them; -1 when the mask cannot be read. */
 int get_affinity_cpu(int index);
-/* Whole CPUs the cgroup v2 quota (cpu.max) of the process's cgroup and its ancestors allows;
- * 0 when there is no quota or it cannot be read. */
+/* Whole CPUs the cgroup CPU quota of the process's cgroup and its ancestors allows, the
+ * tighter of v2's cpu.max and v1's cpu.cfs_quota_us over cpu.cfs_period_us; 0 when there is no
+ * quota or it cannot be read. */
 int get_cpu_quota_core_count(void);
 
 /* The cgroup v2 path ("0::PATH") of a /proc/self/cgroup text, copied into path; false when
  * the text names none or it does not fit in size bytes. */
 bool cgroup_v2_path_from(const char* table, char* path, size_t size);
-/* Whole CPUs the tightest cpu.max quota of the cgroup and its ancestors allows, with the cgroup
- * v2 hierarchy mounted at root; 0 when none of them has a quota. */
+/* The cgroup v1 line of the cpu controller ("ID:cpu,cpuacct:PATH") of a /proc/self/cgroup text:
+ * its controllers ("cpu,cpuacct", the name of its hierarchy's folder) and its path, copied; false
+ * when the text names none or they do not fit. */
+bool cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
+                             char* path, size_t size);
+/* Whole CPUs the tightest quota of the cgroup and its ancestors allows, with its hierarchy
+ * mounted at root: each cgroup's v2 cpu.max, or where it has none its v1 cpu.cfs_quota_us and
+ * cpu.cfs_period_us, which read and round as cpu.max does; 0 when none of them has a quota. */
 int cpu_quota_core_count_in(const char* root, const char* cgroup);
 /* Whole CPUs a cpu.max text ("QUOTA PERIOD") allows: quota / period rounded down, at least 1;
  * 0 for "max" (no quota) or a text that holds no quota. */
