@@ -6,39 +6,93 @@
 # tamrel-fleet.sbatch: the Brellwin Tamrel Benchmark on every node of a Slurm allocation, then
 # the fleet view of all their records.
 #
-#   sbatch -N NODES [--ntasks-per-node=N] tamrel-fleet.sbatch [--results DIR] [BENCHMARK OPTIONS]
+#   sbatch -N NODES [--ntasks-per-node=N] tamrel-fleet.sbatch [--results DIR] [--budget SECONDS]
+#          [BENCHMARK OPTIONS]
 #
 # Each task runs one benchmark (srun --exclusive, one task per node unless --ntasks-per-node
 # says more) with the options given, and its reports go to DIR/JOBID/NAME.{txt,html,json},
 # where NAME is the node's name, followed by .TASK when a node runs several tasks. DIR is on a
-# file system that every node shares; default: tamrel-results in the submit directory. Then
+# file system that every node shares; default: tamrel-results in the submit directory. The
+# script names the reports itself, so an -o among the options is refused. Then
 # tamrel_compare --fleet writes DIR/JOBID/fleet.txt and DIR/JOBID/fleet.html (also printed to
 # the job's output), and the job ends with its exit status: 0 nothing flagged, 3 an outlier,
-# 1 a benchmark failed (named in the fleet output with the last line of its standard error,
-# kept in NAME.err) or a record was unreadable.
+# 1 a benchmark failed (named in the fleet output with its reason: the first line of its
+# standard error when it refused its options, else the last; kept in NAME.err), did not finish
+# within its time budget, or a record was unreadable.
 #
-# Threads: each task runs the CPUs that Slurm allocated to it (srun --cpus-per-task: the
-# allocation's CPUs on the batch node, SLURM_CPUS_ON_NODE, divided among the tasks of a node)
-# as -j, not the count the program detects: without a task plugin that binds tasks to CPUs
-# (task/none) a task's affinity holds every CPU of the node. A -j among the options wins. The
-# nodes are taken to be alike; on a mixed cluster submit one job per kind of node.
+# Time budget: every task is ended when it runs longer than the budget, and named as failed
+# ("did not finish within N s"), so that a hung node cannot keep the others' records from the
+# fleet. The budget is 60 s plus twice the time the benchmark measures: 72 measurements of the
+# time per kernel (-t, default 0.5 s) per run, and 1 run for a Manual benchmark (-t), 6 for a
+# Full one, 22 for a Workstation one (-w, whose 2 longest runs last 8 times longer each), so
+# 492 s for the defaults; --budget SECONDS sets another. It is cut to the job's time left less
+# 30 s, so that the fleet step always runs before the job's time limit.
 #
-# The programs: TAMREL_BENCHMARK and TAMREL_COMPARE when set, else those installed beside this
-# script (PREFIX/bin for PREFIX/share/tamrel_benchmark/slurm), else the ones on PATH.
 set -u
 
 results=${SLURM_SUBMIT_DIR:-$PWD}/tamrel-results
-if [[ ${1:-} == --results ]]; then
+budget=
+while [[ ${1:-} == --results || ${1:-} == --budget ]]; do
     if [[ $# -lt 2 || -z $2 ]]; then
-        echo "tamrel-fleet: option '--results' needs a folder" >&2
+        echo "tamrel-fleet: option '$1' needs a value" >&2
         exit 2
     fi
-    results=$2
+    if [[ $1 == --budget ]]; then
+        if [[ ! $2 =~ ^[0-9]+$ || $2 -lt 1 ]]; then
+            echo "tamrel-fleet: invalid budget '$2' (whole seconds, at least 1)" >&2
+            exit 2
+        fi
+        budget=$2
+    else
+        results=$2
+    fi
     shift 2
-fi
+done
+
+# The benchmark's options as it reads them: each of -o, -c, -j and -t takes the next argument as
+# its value, whatever it looks like. The mode and time per kernel give the time budget.
+mode=full
+seconds=0.5
+arguments=("$@")
+for ((index = 0; index < ${#arguments[@]}; ++index)); do
+    case ${arguments[index]} in
+    -o)
+        echo "tamrel-fleet: option '-o' is refused: the job script names each task's reports" \
+            "itself (RESULTS/JOBID/NAME.txt, .html and .json)" >&2
+        exit 2
+        ;;
+    -t)
+        mode=manual
+        seconds=${arguments[index + 1]:-0.5}
+        index=$((index + 1))
+        ;;
+    -w) mode=workstation ;;
+    -c | -j) index=$((index + 1)) ;;
+    esac
+done
 if [[ -z ${SLURM_JOB_ID:-} ]]; then
     echo "tamrel-fleet: not inside a Slurm job; submit it with sbatch -N NODES $0" >&2
     exit 2
+fi
+
+# 60 s plus twice the measured time: runs x 72 measurements x the time per kernel. A time that
+# is no number leaves the benchmark to refuse it; the budget then takes the default time.
+if [[ -z $budget ]]; then
+    runs=6
+    [[ $mode == manual ]] && runs=1
+    [[ $mode == workstation ]] && runs=22
+    budget=$(awk -v runs="$runs" -v seconds="$seconds" 'BEGIN {
+        if (seconds !~ /^[ \t]*[+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?/) seconds = 0.5
+        budget = 60 + 2 * runs * 72 * (seconds + 0)
+        printf "%d\n", budget == int(budget) ? budget : int(budget) + 1 }')
+fi
+# The job's time left ([DAYS-]HOURS:MINUTES:SECONDS, or UNLIMITED), less 30 s for the fleet.
+left=$(squeue -h -j "$SLURM_JOB_ID" -o %L 2>/dev/null)
+if [[ $left =~ ^(([0-9]+)-)?(([0-9]+):)?([0-9]+):([0-9]+)$ ]]; then
+    left=$((10#${BASH_REMATCH[2]:-0} * 86400 + 10#${BASH_REMATCH[4]:-0} * 3600 +
+        10#${BASH_REMATCH[5]} * 60 + 10#${BASH_REMATCH[6]} - 30))
+    ((left >= 1)) || left=1
+    ((budget <= left)) || budget=$left
 fi
 
 # The program of this name: from the variable, beside the script, or on PATH.
@@ -67,22 +121,27 @@ per_node=${per_node%%(*}
 threads=$((${SLURM_CPUS_ON_NODE:-1} / per_node))
 ((threads >= 1)) || threads=1
 echo "tamrel-fleet: job $SLURM_JOB_ID on $SLURM_JOB_NODELIST, $per_node task(s) per node," \
-    "$threads thread(s) each (Slurm's allocation), reports in $folder"
+    "$threads thread(s) each (Slurm's allocation), at most $budget s each, reports in $folder"
 
-# One task: its benchmark, its standard output and error kept beside its reports, and its exit
-# status in NAME.status, so that a failure can be told from a task that never ran.
+# One task: its benchmark, ended past the budget, its standard output and error kept beside its
+# reports, and its exit status in NAME.status, so that a failure can be told from a task that
+# never ran (124, or 137 after the KILL that follows when the benchmark did not end on TERM:
+# past the budget).
 # shellcheck disable=SC2016 # expanded by the task's own shell
 task='
 name=${SLURMD_NODENAME:-$(hostname -s)}
 if [[ $1 != 1 ]]; then name=$name.$SLURM_LOCALID; fi
-folder=$2 benchmark=$3
-shift 3
-"$benchmark" -j "${SLURM_CPUS_PER_TASK:-1}" "$@" -o "$folder/$name" \
-    >"$folder/$name.out" 2>"$folder/$name.err"
+folder=$2 benchmark=$3 budget=$4
+shift 4
+timeout --kill-after=10 "$budget" "$benchmark" -j "${SLURM_CPUS_PER_TASK:-1}" "$@" \
+    -o "$folder/$name" >"$folder/$name.out" 2>"$folder/$name.err"
 echo $? >"$folder/$name.status"
 '
-srun --ntasks-per-node="$per_node" --cpus-per-task="$threads" --exclusive \
-    bash -c "$task" tamrel-task "$per_node" "$folder" "$benchmark" "$@"
+# srun itself is ended too, a while after the tasks' budget, so that a node that never starts or
+# never reports its task cannot keep the fleet from being written.
+timeout --kill-after=10 $((budget + 60)) \
+    srun --ntasks-per-node="$per_node" --cpus-per-task="$threads" --exclusive \
+    bash -c "$task" tamrel-task "$per_node" "$folder" "$benchmark" "$budget" "$@"
 
 # Every task the job should have run, by name: its record, or a note of why there is none.
 records=()
@@ -96,8 +155,17 @@ for node in $(scontrol show hostnames "$SLURM_JOB_NODELIST"); do
             records+=("$folder/$name.json")
             continue
         fi
-        reason=$(grep -v '^[[:space:]]*$' "$folder/$name.err" 2>/dev/null | tail -n 1)
-        if [[ -z $status ]]; then
+        # A refused command line (status 2) says why on its first line, before the usage text;
+        # any other failure on its last, after the warnings.
+        lines=$(grep -v '^[[:space:]]*$' "$folder/$name.err" 2>/dev/null)
+        if [[ $status == 2 ]]; then
+            reason=$(head -n 1 <<<"$lines")
+        else
+            reason=$(tail -n 1 <<<"$lines")
+        fi
+        if [[ $status == 124 || $status == 137 ]]; then
+            reason="did not finish within $budget s"
+        elif [[ -z $status ]]; then
             reason="the task did not run or did not end${reason:+: $reason}"
         elif [[ -z $reason ]]; then
             reason="exit status $status and no record"
