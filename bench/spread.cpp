@@ -160,34 +160,34 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
         case RECORDS_DEFAULT:
             break;
         case RECORDS_HEAP:
-            context->engine_allocate_zeroed = std::calloc;
-            context->engine_release = nullptr;
+            context->hooks.engine_allocate_zeroed = std::calloc;
+            context->hooks.engine_release = nullptr;
             break;
         case RECORDS_ALIGNED:
             g_alignment = variant.alignment;
-            context->engine_allocate_zeroed = allocate_aligned;
-            context->engine_release = nullptr;
+            context->hooks.engine_allocate_zeroed = allocate_aligned;
+            context->hooks.engine_release = nullptr;
             break;
         case RECORDS_HUGE:
-            context->engine_allocate_zeroed = allocate_huge;
-            context->engine_release = nullptr;
+            context->hooks.engine_allocate_zeroed = allocate_huge;
+            context->hooks.engine_release = nullptr;
             break;
         case RECORDS_MAPPED:
             // Every allocation of 64 KiB or more a fresh mapping, whatever was freed before.
             mallopt(M_MMAP_THRESHOLD, 65536);
-            context->engine_allocate_zeroed = std::calloc;
-            context->engine_release = nullptr;
+            context->hooks.engine_allocate_zeroed = std::calloc;
+            context->hooks.engine_release = nullptr;
             break;
         case RECORDS_PAGES:
-            context->engine_allocate_zeroed = get_mapped_memory;
-            context->engine_release = release_mapped_memory;
+            context->hooks.engine_allocate_zeroed = get_mapped_memory;
+            context->hooks.engine_release = release_mapped_memory;
             break;
     }
     if (variant.pin >= 0) {
-        context->pin_engine_threads = variant.pin;
+        context->hooks.pin_engine_threads = variant.pin;
     }
     if (variant.warm_up >= 0.0) {
-        context->engine_warm_up_seconds = variant.warm_up;
+        context->hooks.engine_warm_up_seconds = variant.warm_up;
     }
 }
 

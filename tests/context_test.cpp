@@ -30,27 +30,25 @@ Context make_context(const char* cpu_name = "Test CPU", int logical_cores = 8) {
 TEST(ContextTest, FreshContextHoldsTheDefaults) {
     Context context = make_context("Test CPU", 8);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(context->core_count, 8);
-    EXPECT_EQ(context->logical_cores, 8);
-    EXPECT_EQ(context->execution_time, 0.5);
-    EXPECT_EQ(context->execution_mode, TB_MODE_FULL);
-    EXPECT_EQ(context->optimization, TB_NON_OPTIMIZED);
-    EXPECT_STREQ(context->comment, "");
-    EXPECT_STREQ(context->date, "");
-    EXPECT_STREQ(context->cpu_name, "Test CPU");
-    EXPECT_EQ(context->callback_data, nullptr);
-    EXPECT_EQ(context->progress_callback, nullptr);
-    EXPECT_EQ(context->task_count, 0);
-    EXPECT_EQ(context->next_task, context->tasks);
+    EXPECT_EQ(context->settings.benchmark.thread_count, 8);
+    EXPECT_EQ(context->machine.logical_cores, 8);
+    EXPECT_EQ(context->settings.benchmark.execution_time, 0.5);
+    EXPECT_EQ(context->settings.benchmark.execution_mode, TB_MODE_FULL);
+    EXPECT_EQ(context->settings.optimization, TB_NON_OPTIMIZED);
+    EXPECT_STREQ(context->settings.comment, "");
+    EXPECT_STREQ(context->last.date, "");
+    EXPECT_STREQ(context->machine.cpu_name, "Test CPU");
+    EXPECT_EQ(context->settings.callback_data, nullptr);
+    EXPECT_EQ(context->settings.progress_callback, nullptr);
 }
 
 TEST(ContextTest, RealContextNamesThisMachine) {
     Context context(tb_init());
     ASSERT_NE(context, nullptr);
-    EXPECT_GE(context->logical_cores, 1);
-    EXPECT_EQ(context->core_count, context->logical_cores);
-    EXPECT_GT(std::strlen(context->cpu_name), 0u);
-    const char first = context->cpu_name[0];
+    EXPECT_GE(context->machine.logical_cores, 1);
+    EXPECT_EQ(context->settings.benchmark.thread_count, context->machine.logical_cores);
+    EXPECT_GT(std::strlen(context->machine.cpu_name), 0u);
+    const char first = context->machine.cpu_name[0];
     EXPECT_TRUE(first != ' ' && first != '\t' && first != '\n');
 }
 
@@ -65,14 +63,15 @@ TEST(ContextTest, LeadingBlanksOfTheProcessorNameAreStripped) {
     for (const auto& c : cases) {
         Context context = make_context(c.platform_name);
         ASSERT_NE(context, nullptr);
-        EXPECT_STREQ(context->cpu_name, c.stored) << "platform name '" << c.platform_name << "'";
+        EXPECT_STREQ(context->machine.cpu_name, c.stored)
+            << "platform name '" << c.platform_name << "'";
     }
 }
 
 TEST(ContextTest, MissingPlatformNameGivesAnEmptyName) {
     Context context(context_create(nullptr, 4));
     ASSERT_NE(context, nullptr);
-    EXPECT_STREQ(context->cpu_name, "");
+    EXPECT_STREQ(context->machine.cpu_name, "");
 }
 
 TEST(ContextTest, CoreCountLimitStoresTheCountAndFlagsExcess) {
@@ -94,7 +93,7 @@ TEST(ContextTest, CoreCountLimitStoresTheCountAndFlagsExcess) {
         Context context = make_context("cpu", c.detected);
         EXPECT_EQ(tb_set_core_count_limit(context.get(), c.requested), c.status)
             << c.detected << " detected, " << c.requested << " requested";
-        EXPECT_EQ(context->core_count, c.stored);
+        EXPECT_EQ(context->settings.benchmark.thread_count, c.stored);
     }
 }
 
@@ -108,8 +107,9 @@ struct settings_t {
 };
 
 settings_t settings_of(const tb_context_t* context) {
-    return {context->core_count, context->execution_time, context->execution_mode,
-            context->optimization, context->comment};
+    return {context->settings.benchmark.thread_count, context->settings.benchmark.execution_time,
+            context->settings.benchmark.execution_mode, context->settings.optimization,
+            context->settings.comment};
 }
 
 TEST(ContextTest, RefusedValuesLeaveEverySettingAsItWas) {
@@ -155,7 +155,7 @@ TEST(ContextTest, TimesFromZeroToTheBoundAreStored) {
     for (const double seconds : {0.0, 0.001, 0.5, TB_MAX_EXECUTION_TIME}) {
         Context context = make_context();
         EXPECT_EQ(tb_set_execution_time(context.get(), seconds), TB_STATUS_OK) << seconds;
-        EXPECT_EQ(context->execution_time, seconds);
+        EXPECT_EQ(context->settings.benchmark.execution_time, seconds);
     }
 }
 
@@ -165,24 +165,24 @@ TEST(ContextTest, ModeAndCallbackAreStoredWithoutTesting) {
     auto callback = [](void*, int, const char*) { return 0; };
     // Any mode but Manual and Workstation plans like Full.
     EXPECT_EQ(tb_set_execution_mode(context.get(), 7), TB_STATUS_OK);
-    EXPECT_EQ(context->execution_mode, 7);
+    EXPECT_EQ(context->settings.benchmark.execution_mode, 7);
     EXPECT_EQ(tb_set_progress_callback(context.get(), &data, callback), TB_STATUS_OK);
-    EXPECT_EQ(context->callback_data, &data);
-    EXPECT_NE(context->progress_callback, nullptr);
+    EXPECT_EQ(context->settings.callback_data, &data);
+    EXPECT_NE(context->settings.progress_callback, nullptr);
     EXPECT_EQ(tb_set_progress_callback(context.get(), nullptr, nullptr), TB_STATUS_OK);
-    EXPECT_EQ(context->progress_callback, nullptr);
+    EXPECT_EQ(context->settings.progress_callback, nullptr);
 }
 
 TEST(ContextTest, CommentIsCopiedAndNullLeavesItInPlace) {
     Context context = make_context();
     EXPECT_EQ(tb_set_comment(context.get(), nullptr), TB_STATUS_REFUSED);
-    EXPECT_STREQ(context->comment, "");
+    EXPECT_STREQ(context->settings.comment, "");
     std::string comment = "first run";
     EXPECT_EQ(tb_set_comment(context.get(), comment.c_str()), TB_STATUS_OK);
     comment[0] = 'X';
-    EXPECT_STREQ(context->comment, "first run");
+    EXPECT_STREQ(context->settings.comment, "first run");
     EXPECT_EQ(tb_set_comment(context.get(), nullptr), TB_STATUS_REFUSED);
-    EXPECT_STREQ(context->comment, "first run");
+    EXPECT_STREQ(context->settings.comment, "first run");
 }
 
 TEST(ContextTest, NullPointersYieldOne) {
@@ -198,7 +198,7 @@ TEST(ContextTest, SystemInfoBorrowsTheContextsTexts) {
     Context context = make_context("  Test CPU", 6);
     tb_system_info_t info{};
     ASSERT_EQ(tb_get_system_info(context.get(), &info), TB_STATUS_OK);
-    EXPECT_EQ(info.cpu_name, context->cpu_name);
+    EXPECT_EQ(info.cpu_name, context->machine.cpu_name);
     EXPECT_STREQ(info.cpu_name, "Test CPU");
     EXPECT_STREQ(info.version, "3.3.0");
     EXPECT_STREQ(info.compiler, TB_COMPILER_TEXT);
@@ -225,7 +225,7 @@ TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
     moment.tm_mon = 1; // February
     moment.tm_year = 2024 - 1900;
     ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
-    EXPECT_STREQ(context->date, "09:05 03/02/2024");
+    EXPECT_STREQ(context->last.date, "09:05 03/02/2024");
 
     moment.tm_hour = 23;
     moment.tm_min = 59;
@@ -233,13 +233,13 @@ TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
     moment.tm_mon = 11;
     moment.tm_year = 1999 - 1900;
     ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
-    EXPECT_STREQ(context->date, "23:59 31/12/1999");
+    EXPECT_STREQ(context->last.date, "23:59 31/12/1999");
 }
 
 TEST(ContextTest, CurrentTimestampHasTheFixedShape) {
     Context context = make_context();
     ASSERT_EQ(context_fill_timestamp(context.get()), TB_STATUS_OK);
-    const std::string date = context->date;
+    const std::string date = context->last.date;
     ASSERT_EQ(date.size(), 16u) << date;
     EXPECT_EQ(date[2], ':');
     EXPECT_EQ(date[5], ' ');

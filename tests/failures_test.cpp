@@ -30,7 +30,7 @@ struct stopped_case_t {
 };
 
 TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
-    context->max_thread_count = 64;
+    context->machine.max_thread_count = 64;
     const stopped_case_t cases[] = {
         {"too many threads",
          TB_STATUS_TOO_MANY_THREADS,
@@ -98,8 +98,8 @@ TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
          {TB_OPTIMIZED, 0, 0, 0, 0.0, 0.0}},
     };
     for (const stopped_case_t& c : cases) {
-        context->run_failure = c.failure;
-        context->verification_failure = c.verification;
+        context->last.run_failure = c.failure;
+        context->last.verification_failure = c.verification;
         CaptureStdout();
         CaptureStderr();
         EXPECT_TRUE(app_explain_stopped_benchmark(context, c.status)) << c.name;

@@ -57,7 +57,7 @@ TEST(AppForceOptimizedTargetTest, RefusalSaysWhyAndNamesTheCopies) {
         EXPECT_EQ(app_force_optimized_target(context, c.target), c.accepted) << name;
         EXPECT_EQ(GetCapturedStderr(), c.err) << name;
         EXPECT_EQ(GetCapturedStdout(), "") << name;
-        EXPECT_STREQ(context->optimized_engine->target, c.chosen) << name;
+        EXPECT_STREQ(context->machine.optimized_engine->target, c.chosen) << name;
         tb_cleanup(context);
     }
 }

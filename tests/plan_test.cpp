@@ -22,7 +22,7 @@ struct plan_case_t {
     int mode;
     int threads;
     int optimization;
-    std::vector<tb_run_task_t> tasks;
+    std::vector<RunTask> tasks;
 };
 
 // Test names carry the case name; the raw bytes of the case say nothing.
@@ -105,15 +105,14 @@ TEST_P(PlanTest, QueuesTheRunsOfTheModeAndThreadCount) {
     const plan_case_t& expected = GetParam();
     configure(expected.mode, expected.threads, 0.5);
     // The setter refuses a negative count; a failed detection (-1) leaves one as the setting.
-    context->core_count = expected.threads;
+    context->settings.benchmark.thread_count = expected.threads;
     tb_set_optimization(context, expected.optimization);
-    const int appended = plan_runs(context);
-    ASSERT_EQ(appended, static_cast<int>(expected.tasks.size()));
-    ASSERT_EQ(context->task_count, appended);
-    EXPECT_EQ(context->next_task, context->tasks);
+    const Plan plan = plan_make(context->settings, context->machine);
+    EXPECT_EQ(plan.status, TB_STATUS_OK);
+    ASSERT_EQ(plan.count, static_cast<int>(expected.tasks.size()));
     for (std::size_t i = 0; i < expected.tasks.size(); ++i) {
-        const tb_run_task_t& task = context->tasks[i];
-        const tb_run_task_t& want = expected.tasks[i];
+        const RunTask& task = plan.tasks[i];
+        const RunTask& want = expected.tasks[i];
         EXPECT_EQ(task.run_type, want.run_type) << "task " << i;
         EXPECT_EQ(task.optimization, want.optimization) << "task " << i;
         EXPECT_EQ(task.thread_count, want.thread_count) << "task " << i;
@@ -147,8 +146,8 @@ TEST_F(RunTest, PlanNeedsAThreadForEveryRun) {
     };
     for (const auto& c : cases) {
         tb_set_execution_mode(context, c.mode);
-        context->core_count = c.threads;
-        EXPECT_EQ(plan_settings_make_a_plan(context), c.plannable)
+        context->settings.benchmark.thread_count = c.threads;
+        EXPECT_EQ(plan_settings_make_a_plan(context->settings.benchmark), c.plannable)
             << "mode " << c.mode << ", " << c.threads << " threads";
     }
 }

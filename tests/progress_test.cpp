@@ -61,10 +61,11 @@ class RelayTest : public RunTest, public testing::WithParamInterface<relay_case_
 TEST_P(RelayTest, PercentageAndMessage) {
     const relay_case_t& expected = GetParam();
     configure(expected.mode, expected.threads, 0.5);
-    plan_runs(context);
-    context->next_task = context->tasks + expected.task_index;
     listen();
-    EXPECT_EQ(progress_relay(context, expected.kernel, expected.section), 7);
+    const Plan plan = plan_make(context->settings, context->machine);
+    ProgressRelay relay = {&plan, expected.task_index, context->settings.callback_data,
+                           context->settings.progress_callback};
+    EXPECT_EQ(progress_relay(&relay, expected.kernel, expected.section), 7);
     ASSERT_EQ(progress.calls.size(), 1u);
     EXPECT_EQ(progress.calls[0].percent, expected.percent);
     EXPECT_EQ(progress.calls[0].message, expected.message);
@@ -77,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Relay, RelayTest, testing::ValuesIn(RELAY_CASES),
 
 TEST_F(RunTest, RelayWithoutCallbackCallsNothing) {
     configure(TB_MODE_FULL, 2, 0.5);
-    plan_runs(context);
-    EXPECT_EQ(progress_relay(context, 5, 1), 0);
+    const Plan plan = plan_make(context->settings, context->machine);
+    ProgressRelay relay = {&plan, 0, context->settings.callback_data,
+                           context->settings.progress_callback};
+    EXPECT_EQ(progress_relay(&relay, 5, 1), 0);
     EXPECT_TRUE(progress.calls.empty());
 }
 

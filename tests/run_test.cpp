@@ -28,7 +28,6 @@ TEST_F(RunTest, NullPointersAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(tb_run_benchmark(nullptr, &result), TB_STATUS_NULL_POINTER);
     EXPECT_EQ(std::memcmp(&before, &result, sizeof result), 0);
     EXPECT_EQ(tb_run_benchmark(context, nullptr), TB_STATUS_NULL_POINTER);
-    EXPECT_EQ(context->task_count, 0);
     EXPECT_EQ(g_stub_run_count, 0);
 }
 
@@ -104,12 +103,10 @@ TEST_F(RunTest, WorkstationRunHasItsOwnRatioAndLeavesTheBuildScoreAlone) {
     EXPECT_NEAR(slot(NO, WS).ratio, slot(NO, WS).score / slot(NO, SC).score, 1e-12);
     EXPECT_NEAR(result.optimizations[NO].score, std::cbrt(5.0 * 20.0 * 20.0), 1e-9);
     EXPECT_DOUBLE_EQ(g_stub_runs[2].execution_time, 4.0);
-    // The context keeps the settings as they were set; the queue is empty again.
-    EXPECT_EQ(context->core_count, 4);
-    EXPECT_EQ(context->optimization, NO);
-    EXPECT_DOUBLE_EQ(context->execution_time, 0.5);
-    EXPECT_EQ(context->task_count, 0);
-    EXPECT_EQ(context->next_task, context->tasks);
+    // The context keeps the settings as they were set.
+    EXPECT_EQ(context->settings.benchmark.thread_count, 4);
+    EXPECT_EQ(context->settings.optimization, NO);
+    EXPECT_DOUBLE_EQ(context->settings.benchmark.execution_time, 0.5);
 }
 
 TEST_F(RunTest, ManualBenchmarkFillsOnlyItsSlotAndHasNoOptimizedRatio) {
@@ -139,12 +136,12 @@ TEST_F(RunTest, SettingsWithoutAPlanRunNothing) {
     ASSERT_NE(context, nullptr);
     for (const int mode : {TB_MODE_MANUAL, TB_MODE_WORKSTATION}) {
         configure(mode, 0, 0.5);
-        ASSERT_EQ(context->core_count, -1) << "the failed detection is the setting";
+        ASSERT_EQ(context->settings.benchmark.thread_count, -1)
+            << "the failed detection is the setting";
         std::memset(&result, 0xA5, sizeof result);
         EXPECT_EQ(run(), TB_STATUS_REFUSED) << TB_EXECUTION_MODE_NAMES[mode];
         EXPECT_EQ(g_stub_run_count, 0);
         EXPECT_EQ(g_stub_verification_count, 0);
-        EXPECT_EQ(context->task_count, 0);
         EXPECT_EQ(result.optimizations[NO].runs[TB_RUN_MANUAL].valid, 0);
         EXPECT_STREQ(result.date, "");
     }
@@ -164,9 +161,9 @@ TEST_F(RunTest, HeadDateAndCommentAreFilled) {
     stub_engine_set_speeds(NO, 1.0, 1.0);
     ASSERT_EQ(run(), TB_STATUS_OK);
     EXPECT_EQ(std::string(result.comment), long_comment.substr(0, 127));
-    EXPECT_STREQ(result.date, context->date);
+    EXPECT_STREQ(result.date, context->last.date);
     EXPECT_EQ(std::strlen(result.date), 16u);
-    EXPECT_EQ(result.system.cpu_name, context->cpu_name);
+    EXPECT_EQ(result.system.cpu_name, context->machine.cpu_name);
     EXPECT_EQ(result.system.logical_cores, DETECTED_CORES);
     EXPECT_STREQ(result.system.version, "3.3.0");
 }
@@ -193,7 +190,7 @@ struct call_sequence_case_t {
     const char* name;
     std::vector<context_call_t> calls;
     // The runs of the last benchmark, in order: run type, build, threads, seconds per kernel.
-    std::vector<tb_run_task_t> runs;
+    std::vector<RunTask> runs;
     std::vector<filled_slot_t> slots;
 };
 
@@ -372,10 +369,10 @@ TEST_P(CallSequenceTest, TheLastBenchmarkRunsItsPlanAndFillsItsSlotsAsAFreshCont
         EXPECT_DOUBLE_EQ(fresh_result.optimizations[build].score,
                          result.optimizations[build].score);
     }
-    EXPECT_EQ(fresh->core_count, context->core_count);
-    EXPECT_EQ(fresh->execution_time, context->execution_time);
-    EXPECT_EQ(fresh->optimization, context->optimization);
-    EXPECT_EQ(fresh->execution_mode, context->execution_mode);
+    EXPECT_EQ(fresh->settings.benchmark.thread_count, context->settings.benchmark.thread_count);
+    EXPECT_EQ(fresh->settings.benchmark.execution_time, context->settings.benchmark.execution_time);
+    EXPECT_EQ(fresh->settings.optimization, context->settings.optimization);
+    EXPECT_EQ(fresh->settings.benchmark.execution_mode, context->settings.benchmark.execution_mode);
     tb_cleanup(fresh);
 }
 
@@ -420,12 +417,12 @@ ThreadHandle* start_noting_cpu(ThreadEntry entry, void* argument, int cpu) {
 // By default the threads of a run of several are bound round the mask, a run's only thread is
 // not; without pinning none is.
 TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
-    context->start_thread = start_noting_cpu;
-    EXPECT_EQ(context->pin_engine_threads, 1);
+    context->hooks.start_thread = start_noting_cpu;
+    EXPECT_EQ(context->hooks.pin_engine_threads, 1);
     for (int pin : {1, 0}) {
         for (int threads : {5, 1}) {
             g_thread_cpus.clear();
-            context->pin_engine_threads = pin;
+            context->hooks.pin_engine_threads = pin;
             configure(TB_MODE_MANUAL, threads, 1.0);
             ASSERT_EQ(run(), TB_STATUS_OK);
             ASSERT_EQ(g_thread_cpus.size(), static_cast<size_t>(threads));
@@ -442,7 +439,7 @@ TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
 // In a Full benchmark the thread count setting is the Multi core run's: the Single core runs'
 // only threads stay unbound all the same, and every thread of the other runs is bound.
 TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {
-    context->start_thread = start_noting_cpu;
+    context->hooks.start_thread = start_noting_cpu;
     g_thread_cpus.clear();
     configure(TB_MODE_FULL, 5, 0.001);
     ASSERT_EQ(run(), TB_STATUS_OK);
@@ -453,8 +450,8 @@ TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {
 
 // Each engine thread warms up for the run's time per kernel, at most the context's warm-up time.
 TEST_F(RunTest, EngineThreadsWarmUpForTheTimePerKernelAtMostTheContextsWarmUp) {
-    context->start_thread = start_noting_warm_up;
-    EXPECT_EQ(context->engine_warm_up_seconds, 0.5);
+    context->hooks.start_thread = start_noting_warm_up;
+    EXPECT_EQ(context->hooks.engine_warm_up_seconds, 0.5);
     for (const double seconds : {0.05, 0.5, 2.0}) {
         g_thread_warm_ups.clear();
         configure(TB_MODE_MANUAL, 2, seconds);
@@ -464,7 +461,7 @@ TEST_F(RunTest, EngineThreadsWarmUpForTheTimePerKernelAtMostTheContextsWarmUp) {
             EXPECT_EQ(warm_up, seconds < 0.5 ? seconds : 0.5) << seconds << " s per kernel";
         }
     }
-    context->engine_warm_up_seconds = 0.0;
+    context->hooks.engine_warm_up_seconds = 0.0;
     g_thread_warm_ups.clear();
     configure(TB_MODE_MANUAL, 1, 0.5);
     ASSERT_EQ(run(), TB_STATUS_OK);
@@ -490,7 +487,7 @@ TEST_F(RunTest, BenchmarkRecordKeepsTheSettingsAndWhatRanUpToAStop) {
     // A benchmark that stops in its second run records only its first.
     g_calls = 0;
     g_fail_at = 2;
-    context->start_thread = start_failing_at_k;
+    context->hooks.start_thread = start_failing_at_k;
     ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
     ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
     EXPECT_EQ(ran.runs[NO][SC].valid, 1);
@@ -518,8 +515,6 @@ class FailureTest : public RunTest {
         return failure;
     }
     void expect_stopped_benchmark() {
-        EXPECT_EQ(context->task_count, 0);
-        EXPECT_EQ(context->next_task, context->tasks);
         for (const progress_call_t& call : progress.calls) {
             EXPECT_NE(call.message, "Done!");
         }
@@ -528,7 +523,7 @@ class FailureTest : public RunTest {
 
 TEST_F(FailureTest, ThreadThatCannotStartStopsTheBenchmark) {
     // Run 1 starts one thread; run 2 (Multi core, 4 threads) fails at its second thread.
-    context->start_thread = start_failing_at_k;
+    context->hooks.start_thread = start_failing_at_k;
     g_fail_at = 3;
     ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
     const tb_run_failure_t why = failure();
@@ -543,7 +538,7 @@ TEST_F(FailureTest, ThreadThatCannotStartStopsTheBenchmark) {
 }
 
 TEST_F(FailureTest, FirstThreadThatCannotStart) {
-    context->start_thread = start_failing_at_k;
+    context->hooks.start_thread = start_failing_at_k;
     g_fail_at = 1;
     ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
     const tb_run_failure_t why = failure();
@@ -568,7 +563,7 @@ class AllocationFailureTest : public FailureTest,
 // Run 1 allocates calls 1 to 3 (handles, blocks, one block); run 2 the handle array (4), the
 // block array (5) and the blocks of threads 1 to 4 (6 to 9).
 TEST_P(AllocationFailureTest, StopsTheBenchmark) {
-    context->allocate_zeroed = allocate_failing_at_k;
+    context->hooks.allocate_zeroed = allocate_failing_at_k;
     g_fail_at = GetParam().fail_at;
     ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
     const tb_run_failure_t why = failure();
@@ -598,7 +593,7 @@ ThreadHandle* start_without_memory_from_k(ThreadEntry entry, void* argument, int
 TEST_F(FailureTest, ThreadsWithoutTheirMemoryStopTheBenchmarkAfterTheirRun) {
     // Run 1 starts one thread; run 2 (Multi core, 4 threads) starts calls 2 to 5: its threads 3
     // and 4 get no memory, and the first of them is named.
-    context->start_thread = start_without_memory_from_k;
+    context->hooks.start_thread = start_without_memory_from_k;
     g_fail_at = 4;
     ASSERT_EQ(run(), TB_STATUS_ENGINE_OUT_OF_MEMORY);
     const tb_run_failure_t why = failure();
@@ -613,7 +608,7 @@ TEST_F(FailureTest, ThreadsWithoutTheirMemoryStopTheBenchmarkAfterTheirRun) {
 }
 
 TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {
-    context->start_thread = start_failing_at_k;
+    context->hooks.start_thread = start_failing_at_k;
     g_fail_at = 1;
     ASSERT_EQ(run(), TB_STATUS_THREAD_START_FAILED);
     ASSERT_EQ(run(), TB_STATUS_OK);
@@ -624,8 +619,8 @@ TEST_F(FailureTest, CompleteBenchmarkClearsAnEarlierFailure) {
 }
 
 TEST_F(FailureTest, PlanBeyondTheMachineIsRefusedBeforeAnyRun) {
-    context->start_thread = start_failing_at_k;
-    context->max_thread_count = 8;
+    context->hooks.start_thread = start_failing_at_k;
+    context->machine.max_thread_count = 8;
     configure(TB_MODE_FULL, 9, 1.0);
     ASSERT_EQ(run(), TB_STATUS_TOO_MANY_THREADS);
     EXPECT_EQ(g_calls, 0);
@@ -676,7 +671,7 @@ TEST_F(RunTest, TheRecordNotesTheMachineTheBuildsTheirVerificationAndTheTimes) {
     // give, within its tolerance.
     ExpectedValues shifted = VERIFY_EXPECTED_VALUES;
     shifted.checksums[0][11] *= 1.0 + 1e-9;
-    context->expected_values[OPT] = &shifted;
+    context->hooks.expected_values[OPT] = &shifted;
     configure(TB_MODE_MANUAL, 2, 0.25);
     tb_set_optimization(context, OPT);
     ASSERT_EQ(run(), TB_STATUS_OK);

@@ -326,7 +326,6 @@ class BenchmarkVerificationTest : public testing::Test {
         tb_result_t zero;
         std::memset(&zero, 0, sizeof zero);
         EXPECT_EQ(std::memcmp(&result, &zero, sizeof result), 0);
-        EXPECT_EQ(context->task_count, 0);
     }
 
     tb_context_t* context = nullptr;
@@ -354,9 +353,9 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
         } else {
             flops += 1;
         }
-        context->expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
-        context->expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
-        context->expected_values[c.optimization] = &corrupted;
+        context->hooks.expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+        context->hooks.expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+        context->hooks.expected_values[c.optimization] = &corrupted;
         tb_set_execution_mode(context, TB_MODE_FULL);
         ASSERT_EQ(tb_run_benchmark(context, &result), TB_STATUS_VERIFICATION_FAILED);
         tb_verification_failure_t failure;
@@ -382,7 +381,7 @@ TEST_F(BenchmarkVerificationTest, ABuildThatComputesOtherwiseRunsNothing) {
 TEST_F(BenchmarkVerificationTest, OnlyTheBuildsThePlanUsesAreVerified) {
     // A Manual benchmark of the Non optimized build never runs the Optimized one.
     corrupted.checksums[0][0] *= 2.0;
-    context->expected_values[TB_OPTIMIZED] = &corrupted;
+    context->hooks.expected_values[TB_OPTIMIZED] = &corrupted;
     tb_set_execution_mode(context, TB_MODE_MANUAL);
     tb_set_optimization(context, TB_NON_OPTIMIZED);
     EXPECT_EQ(tb_run_benchmark(context, &result), TB_STATUS_OK);
@@ -402,7 +401,7 @@ TEST_F(BenchmarkVerificationTest, AVerificationPassWithoutMemoryRunsNothing) {
         int mode;
         int optimization;
     } cases[] = {{TB_MODE_FULL, TB_NON_OPTIMIZED}, {TB_MODE_MANUAL, TB_OPTIMIZED}};
-    context->engine_allocate_zeroed = allocate_nothing;
+    context->hooks.engine_allocate_zeroed = allocate_nothing;
     for (const auto& c : cases) {
         tb_set_execution_mode(context, c.mode);
         tb_set_optimization(context, c.optimization);

@@ -21,7 +21,7 @@ class MeasurementWarningsTest : public CpuFolderTest {
         CpuFolderTest::SetUp();
         context = context_create(test_support::heap_text("Test CPU"), 4);
         ASSERT_NE(context, nullptr);
-        context->cpu_sysfs_folder = folder.c_str();
+        context->hooks.cpu_sysfs_folder = folder.c_str();
     }
     void TearDown() override {
         tb_cleanup(context);
@@ -84,9 +84,9 @@ TEST_F(MeasurementWarningsTest, TheTextsNameWhatApplies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        context->logical_cores = c.detected;
-        context->core_count = c.threads == 0 ? c.detected : c.threads;
-        context->max_thread_count = c.max_threads;
+        context->machine.logical_cores = c.detected;
+        context->settings.benchmark.thread_count = c.threads == 0 ? c.detected : c.threads;
+        context->machine.max_thread_count = c.max_threads;
         if (c.governor != nullptr) {
             set_governor("cpu0", c.governor);
         }
@@ -119,7 +119,7 @@ TEST(MeasurementWarningsQueryTest, NullPointersAreRefused) {
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(tb_get_measurement_warnings(context, nullptr), TB_STATUS_NULL_POINTER);
     EXPECT_EQ(tb_get_warning_texts(context, nullptr), TB_STATUS_NULL_POINTER);
-    EXPECT_STREQ(context->cpu_sysfs_folder, "/sys/devices/system/cpu");
+    EXPECT_STREQ(context->hooks.cpu_sysfs_folder, "/sys/devices/system/cpu");
     tb_cleanup(context);
 }
 

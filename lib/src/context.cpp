@@ -63,28 +63,27 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
         std::free(cpu_name);
         return nullptr;
     }
-    context->optimization = TB_NON_OPTIMIZED;
-    context->execution_time = DEFAULT_EXECUTION_TIME;
-    context->execution_mode = TB_MODE_FULL;
-    context->cpu_name = strdup(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
+    context->settings.optimization = TB_NON_OPTIMIZED;
+    context->settings.benchmark.execution_time = DEFAULT_EXECUTION_TIME;
+    context->settings.benchmark.execution_mode = TB_MODE_FULL;
+    context->machine.cpu_name = strdup(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
     std::free(cpu_name);
-    context->logical_cores = logical_cores;
+    context->machine.logical_cores = logical_cores;
     tb_set_core_count_limit(context, 0);
-    context->comment = strdup("");
-    context->date = strdup("");
-    context->task_count = 0;
-    context->next_task = context->tasks;
-    context->max_thread_count = plan_max_thread_count_for(get_physical_memory());
-    context->allocate_zeroed = std::calloc;
-    context->start_thread = thread_init;
-    context->engine_allocate_zeroed = std::calloc;
-    context->expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
-    context->expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
-    context->cpu_sysfs_folder = CPU_SYSFS_FOLDER;
-    context->pin_engine_threads = 1;
-    context->engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
+    context->settings.comment = strdup("");
+    context->last.date = strdup("");
+    context->machine.max_thread_count = plan_max_thread_count_for(get_physical_memory());
+    context->hooks.allocate_zeroed = std::calloc;
+    context->hooks.start_thread = thread_init;
+    context->hooks.engine_allocate_zeroed = std::calloc;
+    context->hooks.expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+    context->hooks.expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
+    context->hooks.cpu_sysfs_folder = CPU_SYSFS_FOLDER;
+    context->hooks.pin_engine_threads = 1;
+    context->hooks.engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
     context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT, 0);
-    if (context->cpu_name == nullptr || context->comment == nullptr || context->date == nullptr) {
+    if (context->machine.cpu_name == nullptr || context->settings.comment == nullptr ||
+        context->last.date == nullptr) {
         tb_cleanup(context);
         return nullptr;
     }
@@ -93,10 +92,10 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
 
 void context_set_optimized_engines(tb_context_t* context, const EngineBuild* engines, int count,
                                    int x86_64_level) {
-    context->optimized_engines = engines;
-    context->optimized_engine_count = count;
-    context->x86_64_level = x86_64_level;
-    context->optimized_engine = engine_choose(engines, count, x86_64_level);
+    context->machine.optimized_engines = engines;
+    context->machine.optimized_engine_count = count;
+    context->machine.x86_64_level = x86_64_level;
+    context->machine.optimized_engine = engine_choose(engines, count, x86_64_level);
 }
 
 } // namespace tamrel
@@ -121,9 +120,9 @@ int tb_cleanup(tb_context_t* context) {
     if (context == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    std::free(context->date);
-    std::free(context->cpu_name);
-    std::free(context->comment);
+    std::free(context->last.date);
+    std::free(context->machine.cpu_name);
+    std::free(context->settings.comment);
     std::free(context);
     return TB_STATUS_OK;
 }
@@ -144,19 +143,19 @@ int tb_set_core_count_limit(tb_context_t* context, int count) {
         return TB_STATUS_REFUSED;
     }
     if (count == 0) {
-        context->core_count = context->logical_cores;
-        return context->logical_cores < 0 ? TB_STATUS_REFUSED : TB_STATUS_OK;
+        context->settings.benchmark.thread_count = context->machine.logical_cores;
+        return context->machine.logical_cores < 0 ? TB_STATUS_REFUSED : TB_STATUS_OK;
     }
-    context->core_count = count;
-    return count > context->logical_cores ? TB_STATUS_REFUSED : TB_STATUS_OK;
+    context->settings.benchmark.thread_count = count;
+    return count > context->machine.logical_cores ? TB_STATUS_REFUSED : TB_STATUS_OK;
 }
 
 int tb_set_progress_callback(tb_context_t* context, void* data, tb_progress_callback_t callback) {
     if (context == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    context->callback_data = data;
-    context->progress_callback = callback;
+    context->settings.callback_data = data;
+    context->settings.progress_callback = callback;
     return TB_STATUS_OK;
 }
 
@@ -168,7 +167,7 @@ int tb_set_execution_time(tb_context_t* context, double seconds) {
     if (!context_execution_time_is_valid(seconds)) {
         return TB_STATUS_REFUSED;
     }
-    context->execution_time = seconds;
+    context->settings.benchmark.execution_time = seconds;
     return TB_STATUS_OK;
 }
 
@@ -176,7 +175,7 @@ int tb_set_execution_mode(tb_context_t* context, int mode) {
     if (context == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    context->execution_mode = mode;
+    context->settings.benchmark.execution_mode = mode;
     return TB_STATUS_OK;
 }
 
@@ -188,7 +187,7 @@ int tb_set_optimization(tb_context_t* context, int optimization) {
     if (optimization != TB_NON_OPTIMIZED && optimization != TB_OPTIMIZED) {
         return TB_STATUS_REFUSED;
     }
-    context->optimization = optimization;
+    context->settings.optimization = optimization;
     return TB_STATUS_OK;
 }
 
@@ -199,7 +198,7 @@ int tb_set_comment(tb_context_t* context, const char* comment) {
     if (comment == nullptr) {
         return TB_STATUS_REFUSED;
     }
-    return replace_text(&context->comment, comment);
+    return replace_text(&context->settings.comment, comment);
 }
 
 int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
@@ -208,8 +207,8 @@ int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
     }
     info->compiler = TB_COMPILER_TEXT;
     info->version = TB_VERSION_TEXT;
-    info->cpu_name = context->cpu_name;
-    info->logical_cores = context->logical_cores;
+    info->cpu_name = context->machine.cpu_name;
+    info->logical_cores = context->machine.logical_cores;
     return TB_STATUS_OK;
 }
 
@@ -219,14 +218,14 @@ int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment) 
     char buffer[TIMESTAMP_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, "%02i:%02i %02i/%02i/%i", moment->tm_hour, moment->tm_min,
                   moment->tm_mday, moment->tm_mon + 1, moment->tm_year + 1900);
-    return replace_text(&context->date, buffer);
+    return replace_text(&context->last.date, buffer);
 }
 
 int context_fill_timestamp(tb_context_t* context) {
     const time_t now = std::time(nullptr);
     struct tm local;
     if (localtime_r(&now, &local) == nullptr) {
-        return replace_text(&context->date, "");
+        return replace_text(&context->last.date, "");
     }
     return context_fill_timestamp_from(context, &local);
 }

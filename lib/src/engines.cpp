@@ -19,7 +19,7 @@ void copy_field(char* field, std::size_t size, const char* text) {
 }
 
 bool valid_copy_index(const tb_context_t* context, int index) {
-    return index >= 0 && index < context->optimized_engine_count;
+    return index >= 0 && index < context->machine.optimized_engine_count;
 }
 
 } // namespace
@@ -54,7 +54,7 @@ const EngineBuild* engine_find(const char* target) {
 }
 
 const EngineBuild* engine_of(const tb_context_t* context, int build) {
-    return build == TB_OPTIMIZED ? context->optimized_engine : &ENGINE_NONOPTIMIZED;
+    return build == TB_OPTIMIZED ? context->machine.optimized_engine : &ENGINE_NONOPTIMIZED;
 }
 
 } // namespace tamrel
@@ -62,7 +62,7 @@ const EngineBuild* engine_of(const tb_context_t* context, int build) {
 using namespace tamrel;
 
 int tb_get_optimized_copy_count(const tb_context_t* context) {
-    return context != nullptr ? context->optimized_engine_count : 0;
+    return context != nullptr ? context->machine.optimized_engine_count : 0;
 }
 
 int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy_t* copy) {
@@ -72,10 +72,10 @@ int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy
     if (!valid_copy_index(context, index)) {
         return TB_STATUS_REFUSED;
     }
-    const EngineBuild* engine = &context->optimized_engines[index];
+    const EngineBuild* engine = &context->machine.optimized_engines[index];
     std::memset(copy, 0, sizeof *copy);
     copy_field(copy->target, sizeof copy->target, engine->target);
-    copy->runnable = engine_runs_on(engine, context->x86_64_level) ? 1 : 0;
+    copy->runnable = engine_runs_on(engine, context->machine.x86_64_level) ? 1 : 0;
     return TB_STATUS_OK;
 }
 
@@ -83,13 +83,13 @@ int tb_set_optimized_target(tb_context_t* context, const char* target) {
     if (context == nullptr || target == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    for (int i = 0; i < context->optimized_engine_count; ++i) {
-        const EngineBuild* engine = &context->optimized_engines[i];
+    for (int i = 0; i < context->machine.optimized_engine_count; ++i) {
+        const EngineBuild* engine = &context->machine.optimized_engines[i];
         if (std::strcmp(engine->target, target) == 0) {
-            if (!engine_runs_on(engine, context->x86_64_level)) {
+            if (!engine_runs_on(engine, context->machine.x86_64_level)) {
                 return TB_STATUS_REFUSED;
             }
-            context->optimized_engine = engine;
+            context->machine.optimized_engine = engine;
             return TB_STATUS_OK;
         }
     }

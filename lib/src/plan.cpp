@@ -1,4 +1,4 @@
-// Run planning: the plan tables of each execution mode, the queue of runs they give, and the
+// Run planning: the plan tables of each execution mode, the plan of runs they give, and the
 // most engine threads one run may use.
 #include "plan.h"
 
@@ -30,7 +30,7 @@ int plan_max_thread_count_for(long long physical_bytes) {
 using namespace tamrel;
 
 int tb_get_max_thread_count(const tb_context_t* context) {
-    return context == nullptr ? 0 : context->max_thread_count;
+    return context == nullptr ? 0 : context->machine.max_thread_count;
 }
 
 namespace tamrel {
@@ -41,21 +41,21 @@ const int MAX_PLAN_RUNS = 4;
 const double WORKSTATION_TIME_FACTOR = 8.0;
 
 // The runs of one build, in order; a plan of both builds repeats them with the Optimized build.
-struct Plan {
+struct ModePlan {
     int run_count;
     int run_types[MAX_PLAN_RUNS];
     bool both_builds;
 };
 
-const Plan MANUAL_PLAN = {1, {TB_RUN_MANUAL}, false};
+const ModePlan MANUAL_PLAN = {1, {TB_RUN_MANUAL}, false};
 
 // Indexed by the thread count class: at most 1, from 2 to 4, above 4.
-const Plan FULL_PLANS[3] = {
+const ModePlan FULL_PLANS[3] = {
     {1, {TB_RUN_SINGLE_CORE}, true},
     {2, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE}, true},
     {3, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE}, true},
 };
-const Plan WORKSTATION_PLANS[3] = {
+const ModePlan WORKSTATION_PLANS[3] = {
     {2, {TB_RUN_SINGLE_CORE, TB_RUN_WORKSTATION}, true},
     {3, {TB_RUN_SINGLE_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
     {4, {TB_RUN_SINGLE_CORE, TB_RUN_QUAD_CORE, TB_RUN_MULTI_CORE, TB_RUN_WORKSTATION}, true},
@@ -73,17 +73,17 @@ int thread_count_class(int setting) {
     return setting <= 4 ? 1 : 2;
 }
 
-const Plan& select_plan(int execution_mode, int setting) {
+const ModePlan& select_plan(int execution_mode, int setting) {
     if (execution_mode == TB_MODE_MANUAL) {
         return MANUAL_PLAN;
     }
-    const Plan* plans = execution_mode == TB_MODE_WORKSTATION ? WORKSTATION_PLANS : FULL_PLANS;
+    const ModePlan* plans = execution_mode == TB_MODE_WORKSTATION ? WORKSTATION_PLANS : FULL_PLANS;
     return plans[thread_count_class(setting)];
 }
 
-tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type, int build) {
+RunTask planned_task(const tb_benchmark_settings_t& settings, int run_type, int build) {
     const int fixed_threads = RUN_TYPE_THREADS[run_type];
-    tb_run_task_t task;
+    RunTask task;
     task.run_type = run_type;
     task.optimization = build;
     task.thread_count = fixed_threads != 0 ? fixed_threads : settings.thread_count;
@@ -91,8 +91,8 @@ tb_run_task_t planned_task(const tb_benchmark_settings_t& settings, int run_type
     return task;
 }
 
-int append_build_runs(const tb_benchmark_settings_t& settings, const Plan& plan, int build,
-                      tb_run_task_t* tasks) {
+int append_build_runs(const tb_benchmark_settings_t& settings, const ModePlan& plan, int build,
+                      RunTask* tasks) {
     for (int i = 0; i < plan.run_count; ++i) {
         tasks[i] = planned_task(settings, plan.run_types[i], build);
     }
@@ -100,7 +100,7 @@ int append_build_runs(const tb_benchmark_settings_t& settings, const Plan& plan,
 }
 
 // Whether a run of the plan takes its thread count from the setting.
-bool uses_thread_count_setting(const Plan& plan) {
+bool uses_thread_count_setting(const ModePlan& plan) {
     for (int i = 0; i < plan.run_count; ++i) {
         if (RUN_TYPE_THREADS[plan.run_types[i]] == 0) {
             return true;
@@ -111,17 +111,13 @@ bool uses_thread_count_setting(const Plan& plan) {
 
 } // namespace
 
-bool plan_settings_make_a_plan(const tb_context_t* context) {
-    const Plan& plan = select_plan(context->execution_mode, context->core_count);
-    return context->core_count >= 1 || !uses_thread_count_setting(plan);
+bool plan_settings_make_a_plan(const tb_benchmark_settings_t& settings) {
+    const ModePlan& plan = select_plan(settings.execution_mode, settings.thread_count);
+    return settings.thread_count >= 1 || !uses_thread_count_setting(plan);
 }
 
-tb_benchmark_settings_t plan_settings_of(const tb_context_t* context) {
-    return {context->execution_mode, context->core_count, context->execution_time};
-}
-
-int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, tb_run_task_t* tasks) {
-    const Plan& plan = select_plan(settings.execution_mode, settings.thread_count);
+int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, RunTask* tasks) {
+    const ModePlan& plan = select_plan(settings.execution_mode, settings.thread_count);
     if (!plan.both_builds) {
         return append_build_runs(settings, plan, manual_build, tasks);
     }
@@ -129,11 +125,23 @@ int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, tb_run
     return count + append_build_runs(settings, plan, TB_OPTIMIZED, tasks + count);
 }
 
-int plan_runs(tb_context_t* context) {
-    const int count = plan_tasks(plan_settings_of(context), context->optimization,
-                                 context->tasks + context->task_count);
-    context->task_count += count;
-    return count;
+Plan plan_make(const ContextSettings& settings, const ContextMachine& machine) {
+    Plan plan = {};
+    // A run without threads would report zeros as if they were measured.
+    if (!plan_settings_make_a_plan(settings.benchmark)) {
+        plan.status = TB_STATUS_REFUSED;
+        return plan;
+    }
+    plan.count = plan_tasks(settings.benchmark, settings.optimization, plan.tasks);
+    for (int i = 0; i < plan.count; ++i) {
+        if (plan.tasks[i].thread_count > machine.max_thread_count) {
+            plan.status = TB_STATUS_TOO_MANY_THREADS;
+            plan.refused_thread_count = plan.tasks[i].thread_count;
+            return plan;
+        }
+    }
+    plan.status = TB_STATUS_OK;
+    return plan;
 }
 
 } // namespace tamrel

@@ -2,7 +2,7 @@
 // benchmark and a message for the user's progress callback.
 #include "progress.h"
 
-#include "context.h"
+#include "plan.h"
 
 #include <cstdio>
 
@@ -24,19 +24,18 @@ int progress_percentage(int index, int count, int current_kernel, int current_ru
 } // namespace
 
 int progress_relay(void* data, int current_kernel, int current_run) {
-    const auto* context = static_cast<const tb_context_t*>(data);
-    if (context->progress_callback == nullptr) {
+    const auto* relay = static_cast<const ProgressRelay*>(data);
+    if (relay->callback == nullptr) {
         return 0;
     }
-    const tb_run_task_t* task = context->next_task;
-    const int index = static_cast<int>(task - context->tasks);
+    const RunTask& task = relay->plan->tasks[relay->index];
     char message[PROGRESS_MESSAGE_SIZE];
     std::snprintf(message, sizeof message, "%s | %s | Run %i/3 | Kernel %i/24 | %s",
-                  TB_RUN_TYPE_NAMES[task->run_type], TB_OPTIMIZATION_NAMES[task->optimization],
+                  TB_RUN_TYPE_NAMES[task.run_type], TB_OPTIMIZATION_NAMES[task.optimization],
                   current_run + 1, current_kernel, TB_KERNEL_NAMES[current_kernel - 1]);
     const int percent =
-        progress_percentage(index, context->task_count, current_kernel, current_run);
-    return context->progress_callback(context->callback_data, percent, message);
+        progress_percentage(relay->index, relay->plan->count, current_kernel, current_run);
+    return relay->callback(relay->callback_data, percent, message);
 }
 
 } // namespace tamrel

@@ -27,7 +27,11 @@ void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& 
     }
 }
 
-void record_run(tb_benchmark_record_t* record, const tb_run_task_t& task) {
+void record_start_from(tb_benchmark_record_t* record, const ContextSettings& settings) {
+    record_start(record, settings.benchmark, settings.optimization);
+}
+
+void record_run(tb_benchmark_record_t* record, const RunTask& task) {
     record->runs[task.optimization][task.run_type] = {1, task.thread_count, task.execution_time,
                                                       -1};
 }
@@ -53,7 +57,7 @@ void record_copies(tb_benchmark_record_t* record) {
 void record_of_settings(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                         int manual_build) {
     record_start(record, settings, manual_build);
-    tb_run_task_t tasks[TB_TASK_CAPACITY];
+    RunTask tasks[PLAN_CAPACITY];
     const int count = plan_tasks(settings, manual_build, tasks);
     for (int i = 0; i < count; ++i) {
         record_run(record, tasks[i]);
@@ -80,10 +84,10 @@ void record_machine(tb_benchmark_record_t* record, const tb_context_t* context) 
     get_machine_architecture(record->architecture, sizeof record->architecture);
     record->memory_bytes = get_physical_memory();
     // The usable count is the one the context detected and the benchmark planned with.
-    record_core_counts(&record->cores, context->logical_cores);
-    get_frequency_governor(context->cpu_sysfs_folder, record->frequency_governor,
+    record_core_counts(&record->cores, context->machine.logical_cores);
+    get_frequency_governor(context->hooks.cpu_sysfs_folder, record->frequency_governor,
                            sizeof record->frequency_governor);
-    get_frequency_driver(context->cpu_sysfs_folder, record->frequency_driver,
+    get_frequency_driver(context->hooks.cpu_sysfs_folder, record->frequency_driver,
                          sizeof record->frequency_driver);
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         tb_get_build_info(context, build, &record->builds[build]);

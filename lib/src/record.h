@@ -8,16 +8,19 @@
 #include <stddef.h>
 #include <time.h>
 
-// A planned run (context.h). The report writers read records without knowing the context.
-struct tb_run_task_t;
-
 namespace tamrel {
 
-/* An empty record of a benchmark that starts from these settings. */
+struct ContextSettings;
+// A planned run (plan.h).
+struct RunTask;
+
+/* An empty record of a benchmark that starts from these settings: a copy of them. */
 void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                   int manual_build);
+/* The same for the settings of a context. */
+void record_start_from(tb_benchmark_record_t* record, const ContextSettings& settings);
 /* Notes that the task's run filled its slot. */
-void record_run(tb_benchmark_record_t* record, const tb_run_task_t& task);
+void record_run(tb_benchmark_record_t* record, const RunTask& task);
 /* Notes the copies the scoring makes into the empty slots of each build. */
 void record_copies(tb_benchmark_record_t* record);
 /* The record a complete benchmark with these settings makes. */

@@ -26,26 +26,9 @@ namespace {
 const char DONE_MESSAGE[] = "Done!";
 
 void record_failure(tb_context_t* context, int thread_number, int thread_count, int error) {
-    context->run_failure.thread_number = thread_number;
-    context->run_failure.thread_count = thread_count;
-    context->run_failure.error = error;
-}
-
-// Refuses the plan before anything runs when one of its runs needs more threads than the
-// machine can hold.
-bool plan_fits_machine(tb_context_t* context) {
-    for (int i = 0; i < context->task_count; ++i) {
-        if (context->tasks[i].thread_count > context->max_thread_count) {
-            record_failure(context, 0, context->tasks[i].thread_count, 0);
-            return false;
-        }
-    }
-    return true;
-}
-
-void empty_queue(tb_context_t* context) {
-    context->task_count = 0;
-    context->next_task = context->tasks;
+    context->last.run_failure.thread_number = thread_number;
+    context->last.run_failure.thread_count = thread_count;
+    context->last.run_failure.error = error;
 }
 
 // The threads and argument blocks of one run; released by release_run_threads.
@@ -55,20 +38,22 @@ struct RunThreads {
     int started;
 };
 
-tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int thread_index) {
-    auto* block = static_cast<tb_core_args_t*>(context->allocate_zeroed(1, sizeof(tb_core_args_t)));
+tb_core_args_t* make_block(tb_context_t* context, const RunTask& task, int thread_index,
+                           ProgressRelay* relay) {
+    auto* block =
+        static_cast<tb_core_args_t*>(context->hooks.allocate_zeroed(1, sizeof(tb_core_args_t)));
     if (block == nullptr) {
         return nullptr;
     }
     block->execution_time = task.execution_time;
-    block->allocate_zeroed = context->engine_allocate_zeroed;
-    block->release = context->engine_release;
-    block->warm_up_seconds = task.execution_time < context->engine_warm_up_seconds
+    block->allocate_zeroed = context->hooks.engine_allocate_zeroed;
+    block->release = context->hooks.engine_release;
+    block->warm_up_seconds = task.execution_time < context->hooks.engine_warm_up_seconds
                                  ? task.execution_time
-                                 : context->engine_warm_up_seconds;
+                                 : context->hooks.engine_warm_up_seconds;
     // Only the first thread reports progress.
     if (thread_index == 0) {
-        block->callback_handler.data = context;
+        block->callback_handler.data = relay;
         block->callback_handler.callback = progress_relay;
     }
     return block;
@@ -79,8 +64,8 @@ tb_core_args_t* make_block(tb_context_t* context, const tb_run_task_t& task, int
 // finds its caches cold, and on a busy machine unbound threads were measured 40 % below bound
 // ones (bench/README.md). A run's only thread is left to the scheduler, which keeps it where it
 // runs on a quiet machine and can move it off a processor that another program takes.
-int engine_thread_cpu(const tb_context_t* context, const tb_run_task_t& task, int thread_index) {
-    if (context->pin_engine_threads == 0 || task.thread_count < 2) {
+int engine_thread_cpu(const tb_context_t* context, const RunTask& task, int thread_index) {
+    if (context->hooks.pin_engine_threads == 0 || task.thread_count < 2) {
         return THREAD_ANY_CPU;
     }
     return get_affinity_cpu(thread_index);
@@ -88,18 +73,19 @@ int engine_thread_cpu(const tb_context_t* context, const tb_run_task_t& task, in
 
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
-bool start_run_threads(tb_context_t* context, const tb_run_task_t& task, RunThreads* run) {
+bool start_run_threads(tb_context_t* context, const RunTask& task, ProgressRelay* relay,
+                       RunThreads* run) {
     const int count = task.thread_count;
     const ThreadEntry entry = engine_of(context, task.optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
-        tb_core_args_t* block = make_block(context, task, i);
+        tb_core_args_t* block = make_block(context, task, i, relay);
         if (block == nullptr) {
             record_failure(context, i + 1, count, ENOMEM);
             return false;
         }
         errno = 0;
         ThreadHandle* handle =
-            context->start_thread(entry, block, engine_thread_cpu(context, task, i));
+            context->hooks.start_thread(entry, block, engine_thread_cpu(context, task, i));
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);
@@ -150,7 +136,8 @@ void release_run_threads(RunThreads* run) {
 // TB_STATUS_THREAD_START_FAILED when a thread could not be had, or
 // TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot is left
 // untouched).
-int execute_run(tb_context_t* context, const tb_run_task_t& task, tb_run_result_t* slot) {
+int execute_run(tb_context_t* context, const RunTask& task, ProgressRelay* relay,
+                tb_run_result_t* slot) {
     const int count = task.thread_count;
     if (count < 1) {
         return TB_STATUS_OK;
@@ -159,13 +146,15 @@ int execute_run(tb_context_t* context, const tb_run_task_t& task, tb_run_result_
     RunThreads run = {
         // An array of handles: the size of a pointer is meant.
         // NOLINTNEXTLINE(bugprone-sizeof-expression)
-        static_cast<ThreadHandle**>(context->allocate_zeroed(size, sizeof(ThreadHandle*))),
-        static_cast<tb_core_args_t**>(context->allocate_zeroed(size, sizeof(tb_core_args_t*))), 0};
+        static_cast<ThreadHandle**>(context->hooks.allocate_zeroed(size, sizeof(ThreadHandle*))),
+        static_cast<tb_core_args_t**>(
+            context->hooks.allocate_zeroed(size, sizeof(tb_core_args_t*))),
+        0};
     int status = TB_STATUS_THREAD_START_FAILED;
     if (run.handles == nullptr || run.blocks == nullptr) {
         record_failure(context, 1, count, ENOMEM);
     } else {
-        const bool started = start_run_threads(context, task, &run);
+        const bool started = start_run_threads(context, task, relay, &run);
         join_run_threads(&run);
         if (started) {
             status = every_thread_had_its_memory(context, &run, count)
@@ -202,29 +191,30 @@ void stamp_start(tb_context_t* context) {
     } else {
         context_fill_timestamp(context);
     }
-    record_start_time(&context->record, known);
-    context->start_clock = get_monotonic_seconds();
+    record_start_time(&context->last.record, known);
+    context->last.start_clock = get_monotonic_seconds();
 }
 
 void stamp_end(tb_context_t* context) {
     struct tm local {};
-    record_end_time(&context->record, local_now(&local),
-                    get_monotonic_seconds() - context->start_clock);
+    record_end_time(&context->last.record, local_now(&local),
+                    get_monotonic_seconds() - context->last.start_clock);
 }
 
-// Runs the queue in order, noting each complete run in the benchmark record; stops at the first
-// run that does not complete, with its status.
-int execute_queue(tb_context_t* context, tb_result_t* result) {
-    const tb_run_task_t* end = context->tasks + context->task_count;
-    for (; context->next_task != end; ++context->next_task) {
-        const tb_run_task_t& task = *context->next_task;
+// Runs the plan in order, noting each complete run in the benchmark record; stops at the first
+// run that does not complete, with its status. The relay follows the run that executes.
+int execute_plan(tb_context_t* context, const Plan& plan, tb_result_t* result) {
+    ProgressRelay relay = {&plan, 0, context->settings.callback_data,
+                           context->settings.progress_callback};
+    for (; relay.index < plan.count; ++relay.index) {
+        const RunTask& task = plan.tasks[relay.index];
         tb_run_result_t* slot = &result->optimizations[task.optimization].runs[task.run_type];
-        const int status = execute_run(context, task, slot);
+        const int status = execute_run(context, task, &relay, slot);
         if (status != TB_STATUS_OK) {
             return status;
         }
         score_statistics(slot);
-        record_run(&context->record, task);
+        record_run(&context->last.record, task);
     }
     return TB_STATUS_OK;
 }
@@ -241,44 +231,40 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     }
     std::memset(result, 0, sizeof *result);
     record_failure(context, 0, 0, 0);
-    std::memset(&context->verification_failure, 0, sizeof context->verification_failure);
-    record_start(&context->record, plan_settings_of(context), context->optimization);
-    record_machine(&context->record, context);
-    // A run without threads would report zeros as if they were measured.
-    if (!plan_settings_make_a_plan(context)) {
-        return TB_STATUS_REFUSED;
+    std::memset(&context->last.verification_failure, 0, sizeof context->last.verification_failure);
+    record_start_from(&context->last.record, context->settings);
+    record_machine(&context->last.record, context);
+    const Plan plan = plan_make(context->settings, context->machine);
+    if (plan.status == TB_STATUS_TOO_MANY_THREADS) {
+        record_failure(context, 0, plan.refused_thread_count, 0);
     }
-    plan_runs(context);
-    if (!plan_fits_machine(context)) {
-        empty_queue(context);
-        return TB_STATUS_TOO_MANY_THREADS;
+    if (plan.status != TB_STATUS_OK) {
+        return plan.status;
     }
     // A build that computes wrong results would report the speed of wrong work: none runs then.
-    const int verified = verify_planned_builds(context);
+    const int verified = verify_planned_builds(context, plan);
     if (verified != TB_STATUS_OK) {
-        empty_queue(context);
         return verified;
     }
     stamp_start(context);
-    const int executed = execute_queue(context, result);
+    const int executed = execute_plan(context, plan, result);
     stamp_end(context);
     // The reports' thread count is the last run's.
-    const int last_thread_count = context->tasks[context->task_count - 1].thread_count;
-    empty_queue(context);
+    const int last_thread_count = plan.tasks[plan.count - 1].thread_count;
     if (executed != TB_STATUS_OK) {
         return executed;
     }
     result->core_count = last_thread_count;
-    copy_text_field(result->date, sizeof result->date, context->date);
-    comment_copy(result->comment, sizeof result->comment, context->comment);
+    copy_text_field(result->date, sizeof result->date, context->last.date);
+    comment_copy(result->comment, sizeof result->comment, context->settings.comment);
     score_builds(result);
-    record_copies(&context->record);
+    record_copies(&context->last.record);
     const int status = tb_get_system_info(context, &result->system);
     if (status != TB_STATUS_OK) {
         return status;
     }
-    if (context->progress_callback != nullptr) {
-        context->progress_callback(context->callback_data, 100, DONE_MESSAGE);
+    if (context->settings.progress_callback != nullptr) {
+        context->settings.progress_callback(context->settings.callback_data, 100, DONE_MESSAGE);
     }
     return TB_STATUS_OK;
 }
@@ -287,7 +273,7 @@ int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure) {
     if (context == nullptr || failure == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *failure = context->run_failure;
+    *failure = context->last.run_failure;
     return TB_STATUS_OK;
 }
 
@@ -295,6 +281,6 @@ int tb_get_benchmark_record(const tb_context_t* context, tb_benchmark_record_t* 
     if (context == nullptr || record == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *record = context->record;
+    *record = context->last.record;
     return TB_STATUS_OK;
 }

@@ -52,7 +52,7 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
     g_corrupted_values = VERIFY_EXPECTED_VALUES;
     double& checksum = g_corrupted_values.checksums[section][kernel - 1];
     checksum = checksum != 0.0 ? checksum * 1.001 : 1.0;
-    context->expected_values[build] = &g_corrupted_values;
+    context->hooks.expected_values[build] = &g_corrupted_values;
 }
 
 // Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
@@ -73,11 +73,11 @@ void take_engine_memory(tb_context_t* context, const char* setting) {
         return;
     }
     if (thread == 0) {
-        context->engine_allocate_zeroed = allocate_nothing;
+        context->hooks.engine_allocate_zeroed = allocate_nothing;
         return;
     }
     g_thread_without_memory = static_cast<int>(thread);
-    context->start_thread = start_thread_with_hook;
+    context->hooks.start_thread = start_thread_with_hook;
 }
 
 // The signal sent to the process while each report is written; 0 for none.

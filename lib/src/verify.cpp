@@ -51,21 +51,22 @@ void describe_difference(tb_verification_failure_t* failure, int build, int sect
 int verify_build(tb_context_t* context, int build) {
     tb_core_verification_t pass;
     std::memset(&pass, 0, sizeof pass);
-    pass.allocate_zeroed = context->engine_allocate_zeroed;
-    pass.release = context->engine_release;
+    pass.allocate_zeroed = context->hooks.engine_allocate_zeroed;
+    pass.release = context->hooks.engine_release;
     engine_of(context, build)->verify_entry(&pass);
     if (pass.status != 0) {
-        context->run_failure = {0, 0, pass.status};
-        describe_difference(&context->verification_failure, build, 0, 0, 0, 0.0, 0.0);
+        context->last.run_failure = {0, 0, pass.status};
+        describe_difference(&context->last.verification_failure, build, 0, 0, 0, 0.0, 0.0);
         return TB_STATUS_ENGINE_OUT_OF_MEMORY;
     }
-    const ExpectedValues* expected = context->expected_values[build];
-    if (!verify_check(build, &pass, expected, &context->verification_failure)) {
+    const ExpectedValues* expected = context->hooks.expected_values[build];
+    if (!verify_check(build, &pass, expected, &context->last.verification_failure)) {
         return TB_STATUS_VERIFICATION_FAILED;
     }
     // The record keeps how close the build came, so a record shows what its fused multiply-adds
     // changed.
-    context->record.verification[build] = {1, verify_largest_relative_difference(&pass, expected)};
+    context->last.record.verification[build] = {
+        1, verify_largest_relative_difference(&pass, expected)};
     return TB_STATUS_OK;
 }
 
@@ -109,10 +110,10 @@ double verify_largest_relative_difference(const tb_core_verification_t* computed
     return largest;
 }
 
-int verify_planned_builds(tb_context_t* context) {
+int verify_planned_builds(tb_context_t* context, const Plan& plan) {
     bool planned[TB_OPTIMIZATION_COUNT] = {false, false};
-    for (int i = 0; i < context->task_count; ++i) {
-        planned[context->tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =
+    for (int i = 0; i < plan.count; ++i) {
+        planned[plan.tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =
             true;
     }
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
@@ -135,6 +136,6 @@ int tb_get_verification_failure(const tb_context_t* context, tb_verification_fai
     if (context == nullptr || failure == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *failure = context->verification_failure;
+    *failure = context->last.verification_failure;
     return TB_STATUS_OK;
 }

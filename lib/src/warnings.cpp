@@ -42,7 +42,7 @@ int tb_get_measurement_warnings(const tb_context_t* context, tb_measurement_warn
         return TB_STATUS_NULL_POINTER;
     }
     std::memset(warnings, 0, sizeof *warnings);
-    get_non_performance_governor(context->cpu_sysfs_folder, warnings->frequency_governor,
+    get_non_performance_governor(context->hooks.cpu_sysfs_folder, warnings->frequency_governor,
                                  sizeof warnings->frequency_governor);
     warnings->sanitized = built_with_sanitizers() ? 1 : 0;
     warnings->unoptimized = built_with_optimization() ? 0 : 1;
@@ -59,9 +59,9 @@ char* next_warning(tb_warning_texts_t* warnings) {
 // Threads that share processors overlap their calibrations, so the score overstates the
 // machine. A count the machine cannot hold is refused by the run itself and gets no warning.
 bool threads_share_processors(const tb_context_t* context) {
-    const int usable = context->logical_cores;
-    return usable >= 1 && context->core_count > usable &&
-           context->core_count <= context->max_thread_count;
+    const int usable = context->machine.logical_cores;
+    return usable >= 1 && context->settings.benchmark.thread_count > usable &&
+           context->settings.benchmark.thread_count <= context->machine.max_thread_count;
 }
 
 } // namespace
@@ -72,11 +72,11 @@ int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnin
     }
     std::memset(warnings, 0, sizeof *warnings);
     if (threads_share_processors(context)) {
-        const int usable = context->logical_cores;
+        const int usable = context->machine.logical_cores;
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
                       "%i threads on %i usable processor%s: the threads share processors and the "
                       "score overstates the machine",
-                      context->core_count, usable, usable == 1 ? "" : "s");
+                      context->settings.benchmark.thread_count, usable, usable == 1 ? "" : "s");
     }
     tb_measurement_warnings_t measurement;
     tb_get_measurement_warnings(context, &measurement);
