@@ -1,6 +1,13 @@
-# The Debian package, made by CPack's DEB generator (cmake --workflow --preset package). It holds
-# everything cmake --install puts in place: the program, its manual page, the library with its
-# headers, CMake package and pkg-config file, and the package's copyright and change log.
+# The Debian packages, made by CPack's DEB generator (cmake --workflow --preset package) from the
+# install rules' components, as Debian's policy for shared libraries has them:
+#  - tamrel-benchmark (component runtime): the two programs, their manual pages and the Slurm job
+#    script; the programs link the shared library;
+#  - libtamrel-benchmark3 (component library): the shared library, named after its SONAME
+#    libtamrel_benchmark.so.3 so that another major version can be installed beside it, with its
+#    shlibs, symbols and ldconfig trigger;
+#  - libtamrel-benchmark-dev (component development): the headers, the static archive, the .so
+#    link, the CMake package and the pkg-config file.
+# Each holds the copyright and the change log in its own documentation folder.
 
 # A package is meant for other machines: the instruction sets of its optimised engine are the
 # ones named by TB_OPTIMIZED_ARCH, never that of the machine that happens to build it. The x86-64
@@ -26,22 +33,42 @@ else()
 instruction set (no -march=).")
 endif()
 
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-tb_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+set(tb_package_version ${PROJECT_VERSION})
+set(tb_library_package libtamrel-benchmark${PROJECT_VERSION_MAJOR})
+set(tb_package_names tamrel-benchmark ${tb_library_package} libtamrel-benchmark-dev)
+set(tb_package_components runtime library development)
+foreach(name component IN ZIP_LISTS tb_package_names tb_package_components)
+    install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name}
+        COMPONENT ${component})
+    tb_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog
+        ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${tb_package_components})
 set(CPACK_PACKAGE_NAME tamrel-benchmark)
 set(CPACK_PACKAGE_VENDOR "Brellwin")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${tb_package_version})
 set(CPACK_PACKAGE_CONTACT "Brellwin Tamrel Benchmark developers <benchmark@brellwin.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "processor benchmark with 24 numerical kernels")
-# The control file's long description: paragraphs wrapped to lines of at most 79 characters.
-function(tb_wrap_paragraphs output)
-    set(text "")
+# Each package's description below starts with its own synopsis. CPack would put one summary for
+# all of them before it, unless the summary is CPack's own default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_PACKAGE_SOURCE tamrel-benchmark)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME tamrel-benchmark)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${tb_library_package})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtamrel-benchmark-dev)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# The control files' long descriptions: a synopsis, then paragraphs wrapped to lines of at most
+# 79 characters.
+function(tb_wrap_paragraphs output synopsis)
+    set(text "${synopsis}")
+    set(separator "\n")
     foreach(paragraph IN LISTS ARGN)
-        if(text)
-            string(APPEND text "\n\n")
-        endif()
+        string(APPEND text "${separator}")
+        set(separator "\n\n")
         string(REGEX MATCHALL "[^ ]+" words "${paragraph}")
         set(line "")
         foreach(word IN LISTS words)
@@ -59,33 +86,88 @@ function(tb_wrap_paragraphs output)
     endforeach()
     set(${output} "${text}" PARENT_SCOPE)
 endfunction()
-tb_wrap_paragraphs(CPACK_PACKAGE_DESCRIPTION
-    "tamrel_benchmark measures the double-precision floating-point speed of the machine \
-with 24 numerical kernels, each timed in long, medium and short loops, in two builds of one \
-kernel engine: without optimisation and with full optimisation. It runs single-thread, \
-multi-thread and longer workstation runs, prints a summary and writes a text and an HTML report."
-    "The package also holds the benchmark library with its C and C++ headers, its CMake \
-package (find_package(tamrel_benchmark)) and its pkg-config file (tamrel_benchmark)."
+set(tb_package_what "tamrel_benchmark measures the double-precision floating-point speed of the \
+machine with 24 numerical kernels, each timed in long, medium and short loops, in two builds of \
+one kernel engine: without optimisation and with full optimisation. It runs single-thread, \
+multi-thread and longer workstation runs, prints a summary and writes a text report, an HTML \
+report and a JSON record of the results.")
+tb_wrap_paragraphs(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "processor benchmark with 24 numerical kernels"
+    "${tb_package_what}"
+    "tamrel_compare reads those JSON records: it compares benchmarks, several on each side, with \
+a rank test that tells a change from noise, and ranks a fleet of machines. A Slurm job script \
+measures every node of an allocation and ranks them."
     "${tb_package_arch_text}")
+tb_wrap_paragraphs(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+    "processor benchmark with 24 numerical kernels - shared library"
+    "The library behind tamrel_benchmark, with a C interface (tb_init to tb_cleanup): it plans \
+and runs the benchmark's runs on the kernel engine's two builds, scores them and writes the text \
+and HTML reports and the JSON record that tamrel_compare reads."
+    "This package holds the shared library libtamrel_benchmark.so.${PROJECT_VERSION_MAJOR}. \
+${tb_package_arch_text}")
+tb_wrap_paragraphs(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "processor benchmark with 24 numerical kernels - development files"
+    "The library behind tamrel_benchmark, with a C interface (tb_init to tb_cleanup): it plans \
+and runs the benchmark's runs on the kernel engine's two builds, scores them and writes the text \
+and HTML reports and the JSON record that tamrel_compare reads."
+    "This package holds its C and C++ headers, the static archive, the link to the shared \
+library, the CMake package (find_package(tamrel_benchmark), target brellwin::tamrel_benchmark, \
+or brellwin::tamrel_benchmark_static for the archive) and the pkg-config file \
+(tamrel_benchmark).")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the program links dynamically, through dpkg-shlibdeps. A cross
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Depends. The programs need the library of their own version; the -dev package the library it
+# links to, of the same version.
+set(tb_library_dependency "${tb_library_package} (= ${tb_package_version})")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${tb_library_dependency}")
+# The rest comes from the libraries each binary links dynamically, through dpkg-shlibdeps. A cross
 # build has no package database of its target's libraries for it to read: it names them itself,
 # with the versions of the cross toolchain it was built against.
+string(REGEX MATCH "^[0-9]+" tb_compiler_major "${CMAKE_CXX_COMPILER_VERSION}")
+set(tb_cross_dependencies "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= ${tb_compiler_major})")
 if(CMAKE_CROSSCOMPILING)
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
         set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
     endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    string(REGEX MATCH "^[0-9]+" tb_compiler_major "${CMAKE_CXX_COMPILER_VERSION}")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= ${tb_compiler_major})")
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${tb_library_dependency}, ${tb_cross_dependencies}")
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${tb_cross_dependencies}")
 else()
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The programs' shlibdeps find the library in the build, which no installed package provides;
+    # the dependency on it is named above.
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${tb_library_dependency}")
 endif()
+# The library's package gets no shlibdeps from CPack: that would also write maintainer scripts
+# that call ldconfig, where Debian now uses a trigger. cmake/PackageControl.cmake writes its
+# Depends (dpkg-shlibdeps on the built library, natively), its shlibs, symbols and triggers files
+# when cpack runs, after the build.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(tb_control_folder ${PROJECT_BINARY_DIR}/package/control-library)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    "${tb_control_folder}/shlibs;${tb_control_folder}/symbols;${tb_control_folder}/triggers")
+# The packages hold a shared library: a static build (BUILD_SHARED_LIBS off) has none to package.
+if(BUILD_SHARED_LIBS)
+    set(tb_library_soname "$<TARGET_SONAME_FILE_NAME:tb_library>")
+else()
+    set(tb_library_soname "")
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/PackageControlSettings.cmake CONTENT "\
+set(TB_LIBRARY_FILE \"$<TARGET_FILE:tb_library>\")
+set(TB_LIBRARY_SONAME \"${tb_library_soname}\")
+set(TB_CONTROL_FOLDER \"${tb_control_folder}\")
+set(TB_LIBRARY_PACKAGE \"${tb_library_package}\")
+set(TB_PACKAGE_VERSION \"${tb_package_version}\")
+set(TB_NM \"${CMAKE_NM}\")
+set(TB_CROSSCOMPILING \"${CMAKE_CROSSCOMPILING}\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageControl.cmake)
+set(CPACK_TB_PACKAGE_CONTROL_SETTINGS ${PROJECT_BINARY_DIR}/package/PackageControlSettings.cmake)
 # Folders of the package are rwxr-xr-x whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
