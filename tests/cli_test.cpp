@@ -118,6 +118,9 @@ TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
         // A value with no number in it would run a benchmark of no time, or an automatic count.
         {{"-t", "abc"}, "'abc'"},
         {{"-j", "abc"}, "'abc'"},
+        {{"-r", "0"}, "repetitions '0'"},
+        {{"-b", "optimized"}, "option '-b'"},
+        {{"-t", "1", "--build", "all"}, "build 'all'"},
     };
     for (const refusal_case_t& c : cases) {
         const program_run_t run = run_with(c.arguments, QUICK_SECONDS);
@@ -295,6 +298,91 @@ TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     EXPECT_EQ(manual.at("time_per_kernel"), 0.01);
     EXPECT_EQ(as_shown(manual.at("score")), manual_score);
     EXPECT_TRUE(record.at("builds").at(1).at("runs").empty());
+}
+
+// Repetitions of a quiet Manual benchmark of both builds: no progress line, a JSON record per
+// repetition, and a summary and reports of the medians, with the HTML page's Repetitions section
+// after everything else.
+TEST(CliTest, QuietRepetitionsOfBothBuildsReportTheirMedians) {
+    const program_run_t run =
+        run_with({"-r", "2", "-t", "0.01", "-j", "1", "-q", "--build", "both"}, BENCHMARK_SECONDS);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, WARNINGS);
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 15u) << run.out;
+    EXPECT_EQ(lines[6], "Build: ........................ Non optimized and Optimized");
+    EXPECT_EQ(lines[7], "Repetitions: .................. 2");
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[9], "OVERALL RESULT - 0.000 ");
+    EXPECT_EQ(lines[11].rfind("Manual         - ", 0), 0u) << lines[11];
+    EXPECT_EQ(lines[12].rfind("Optimized Manual - ", 0), 0u) << lines[12];
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "Medians of 2 repetitions; their spread: tamrel_benchmark_report.html, "
+                         "Repetitions.");
+
+    EXPECT_EQ(run.contents.count("tamrel_benchmark_report.json"), 0u);
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report-1.json"), 1u);
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report-2.json"), 1u);
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report.txt"), 1u);
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report.html"), 1u);
+    double scores[2][2] = {};
+    for (int number = 1; number <= 2; ++number) {
+        const nlohmann::json record = nlohmann::json::parse(
+            run.contents.at("tamrel_benchmark_report-" + std::to_string(number) + ".json"));
+        for (size_t build = 0; build < 2; ++build) {
+            const nlohmann::json& runs = record.at("builds").at(build).at("runs");
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs.at(0).at("name"), "Manual");
+            scores[number - 1][build] = runs.at(0).at("score").get<double>();
+        }
+    }
+    // The median of two is their mean, as the summary and the text report show it.
+    const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
+    for (size_t build = 0; build < 2; ++build) {
+        const std::string median = as_shown((scores[0][build] + scores[1][build]) / 2.0);
+        EXPECT_NE(lines[11 + build].find("- " + median + " "), std::string::npos)
+            << lines[11 + build] << " " << median;
+        EXPECT_NE(text.find("\r\nManual             - " + median), std::string::npos) << median;
+    }
+    const std::string& html = run.contents.at("tamrel_benchmark_report.html");
+    const size_t section = html.find("<div id=\"repetitions\"");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_GT(section, html.find("id=\"engine_builds\""));
+    EXPECT_NE(html.find("<td>Optimized Manual</td>", section), std::string::npos);
+}
+
+// -b optimized runs the Optimized build alone and shows its Manual score in the summary.
+TEST(CliTest, ManualBenchmarkOfTheOptimizedBuildAlone) {
+    const program_run_t run =
+        run_with({"-t", "0.01", "-j", "1", "-b", "optimized"}, BENCHMARK_SECONDS);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.out.find("Manual | Optimized | Run 1/3"), std::string::npos);
+    EXPECT_EQ(run.out.find("Non optimized | Run"), std::string::npos);
+    EXPECT_NE(run.out.find("\n\nOptimized Manual - "), std::string::npos) << run.out;
+    ASSERT_EQ(run.contents.count("tamrel_benchmark_report.json"), 1u);
+    const nlohmann::json record =
+        nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+    EXPECT_TRUE(record.at("builds").at(0).at("runs").empty());
+    EXPECT_EQ(record.at("builds").at(1).at("runs").at(0).at("name"), "Manual");
+    EXPECT_TRUE(record.at("builds").at(0).at("verification").is_null());
+}
+
+TEST(CliTest, VersionNamesTheProgramItsCompilerAndEngineCopies) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, {"-j", "2", "--version", "-x"}}) {
+        const program_run_t run = run_with(arguments, QUICK_SECONDS);
+        SCOPED_TRACE(joined(arguments));
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.files.empty());
+        const std::vector<std::string> lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[0], "tamrel_benchmark (Brellwin Tamrel Benchmark) 3.3.0");
+        EXPECT_EQ(lines[1].rfind("Compiler: ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind("Optimized build targets: ", 0), 0u);
+        EXPECT_NE(lines[2].find(" (runs here)"), std::string::npos);
+    }
 }
 
 // -t selects Manual mode, so a multi-run benchmark with a short time per kernel is a

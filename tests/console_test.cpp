@@ -78,6 +78,27 @@ TEST(AppPrintRunResultsTest, ManualBenchmarkShowsItsOnlyRun) {
               "OVERALL RESULT - 0.000 \n\nManual         - 322    (MP ratio x0.0)\n");
 }
 
+// -b optimized or both: the Optimized build's Manual run follows the Non optimized block's lines.
+TEST(AppPrintRunResultsTest, ManualRunOfTheOptimizedBuildIsShownAfterTheBlock) {
+    tb_result_t result;
+    std::memset(&result, 0, sizeof result);
+    result.optimizations[TB_OPTIMIZED].runs[TB_RUN_MANUAL] = {1, 4321.0, 0.0, 0, 0, 0, 0, 0, {0}};
+    EXPECT_EQ(summary_of(result),
+              "OVERALL RESULT - 0.000 \n\nOptimized Manual - 4321   (MP ratio x0.0)\n");
+    result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MANUAL] = {1, 321.9, 0.0, 0,  0,
+                                                                  0, 0,     0,   {0}};
+    EXPECT_EQ(summary_of(result), "OVERALL RESULT - 0.000 \n\nManual         - 322    (MP ratio "
+                                  "x0.0)\nOptimized Manual - 4321   (MP ratio x0.0)\n");
+}
+
+TEST(AppRepetitionCallbackTest, ShowsTheSeriesPercentageAndTheRepetition) {
+    AppRepetition repetition = {2, 4};
+    CaptureStdout();
+    app_repetition_callback(&repetition, 50, "Manual");
+    const std::string line = GetCapturedStdout();
+    EXPECT_EQ(line.substr(line.rfind('\r')), "\r[ 37%] - Repetition 2/4 | Manual");
+}
+
 TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
     tb_result_t result = full_result(10.0, 75.25, 7.525);
     result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_WORKSTATION] = {1, 80.0, 8.0, 0,  0,
@@ -92,7 +113,8 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
 class AppPrintRunParametersTest : public ConsoleContextTest {
   protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
-        const AppArgs args = {core_count, seconds, mode, "a comment", "out/report"};
+        const AppArgs args = {core_count,          seconds, mode, "a comment", "out/report", 0,
+                              APP_BUILD_NOT_GIVEN, 0,       0};
         CaptureStdout();
         app_print_run_parameters(args, context);
         return GetCapturedStdout();

@@ -129,7 +129,7 @@ TEST(ContextTest, RefusedValuesLeaveEverySettingAsItWas) {
         {"threads -1", [](tb_context_t* c) { return tb_set_core_count_limit(c, -1); }},
         {"threads -5", [](tb_context_t* c) { return tb_set_core_count_limit(c, -5); }},
         {"threads INT_MIN", [](tb_context_t* c) { return tb_set_core_count_limit(c, INT_MIN); }},
-        {"build 2", [](tb_context_t* c) { return tb_set_optimization(c, 2); }},
+        {"build 3", [](tb_context_t* c) { return tb_set_optimization(c, 3); }},
         {"build -1", [](tb_context_t* c) { return tb_set_optimization(c, -1); }},
         {"null comment", [](tb_context_t* c) { return tb_set_comment(c, nullptr); }},
     };

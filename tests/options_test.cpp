@@ -169,6 +169,91 @@ TEST(AppParseDeathTest, HelpPrintsTheUsageTextAndEnds) {
 
 TEST(AppParseTest, UsageTextIsExact) {
     EXPECT_STREQ(G_HELP_TEXT, EXPECTED_USAGE_TEXT);
+    // The added options only follow the seven lines every version begins with.
+    EXPECT_EQ(std::string(G_HELP_TEXT).rfind(EXPECTED_SPECIFIED_USAGE_TEXT, 0), 0u);
+}
+
+struct AddedExpected {
+    std::vector<std::string> words;
+    // The message of a refusal, empty when the line is used.
+    std::string refusal;
+    int repetitions;
+    int build;
+    int quiet;
+    int show_version;
+};
+
+TEST(AppParseTest, AddedOptionsGiveTheirSettingsInShortAndLongForm) {
+    const int none = APP_BUILD_NOT_GIVEN;
+    const AddedExpected cases[] = {
+        {{}, "", 0, none, 0, 0},
+        {{"-r", "5"}, "", 5, none, 0, 0},
+        {{"--repetitions", "1000"}, "", 1000, none, 0, 0},
+        {{"-q"}, "", 0, none, 1, 0},
+        {{"--quiet", "-w"}, "", 0, none, 1, 0},
+        {{"-t", "0.2", "-b", "optimized"}, "", 0, TB_OPTIMIZED, 0, 0},
+        {{"-b", "both", "-t", "0.2"}, "", 0, TB_BOTH_BUILDS, 0, 0},
+        {{"--build", "nonoptimized", "-t", "1"}, "", 0, TB_NON_OPTIMIZED, 0, 0},
+        // The version ends the reading, as a help request does: nothing after it is looked at.
+        {{"-q", "--version", "-x"}, "", 0, none, 1, 1},
+        {{"-r", "0"},
+         "invalid number of repetitions '0' (a whole number from 1 to 1000)",
+         0,
+         none,
+         0,
+         0},
+        {{"-r", "1001"},
+         "invalid number of repetitions '1001' (a whole number from 1 to 1000)",
+         0,
+         none,
+         0,
+         0},
+        {{"-r", "5x"},
+         "invalid number of repetitions '5x' (a whole number from 1 to 1000)",
+         0,
+         none,
+         0,
+         0},
+        {{"-r"}, "option '-r' needs a value", 0, none, 0, 0},
+        {{"--repetitions"}, "option '--repetitions' needs a value", 0, none, 0, 0},
+        {{"-t", "1", "-b", "fast"},
+         "invalid build 'fast' (nonoptimized, optimized or both)",
+         0,
+         none,
+         0,
+         0},
+        // A Full or Workstation benchmark runs both builds anyway: a choice would go unheeded.
+        {{"-b", "optimized"},
+         "option '-b' chooses the build of a Manual benchmark (-t); a Full or Workstation "
+         "benchmark runs both builds",
+         0,
+         TB_OPTIMIZED,
+         0,
+         0},
+        {{"-t", "1", "-b", "optimized", "-w", "-c"},
+         "option '-b' chooses the build of a Manual benchmark (-t); a Full or Workstation "
+         "benchmark runs both builds",
+         0,
+         TB_OPTIMIZED,
+         0,
+         0},
+        {{"-qq"}, "unknown option '-qq'", 0, none, 0, 0},
+        {{"--quiet=1"}, "unknown option '--quiet=1'", 0, none, 0, 0},
+        {{"--versions"}, "unknown option '--versions'", 0, none, 0, 0},
+    };
+    for (const AddedExpected& c : cases) {
+        std::string line;
+        for (const std::string& word : c.words) {
+            line += " " + word;
+        }
+        const Parsed parsed = parse(c.words);
+        EXPECT_EQ(parsed.status, c.refusal.empty() ? 0 : -1) << line;
+        EXPECT_EQ(parsed.message, c.refusal) << line;
+        EXPECT_EQ(parsed.args.repetitions, c.repetitions) << line;
+        EXPECT_EQ(parsed.args.build, c.build) << line;
+        EXPECT_EQ(parsed.args.quiet, c.quiet) << line;
+        EXPECT_EQ(parsed.args.show_version, c.show_version) << line;
+    }
 }
 
 } // namespace

@@ -97,6 +97,11 @@ const plan_case_t PLAN_CASES[] = {
       {WS, OPT, 8, 4.0}}},
     {"ManualOptimizedThreeThreads", TB_MODE_MANUAL, 3, OPT, {{TB_RUN_MANUAL, OPT, 3, 0.5}}},
     {"ManualNonOptimizedOneThread", TB_MODE_MANUAL, 1, NO, {{TB_RUN_MANUAL, NO, 1, 0.5}}},
+    {"ManualBothBuildsTwoThreads",
+     TB_MODE_MANUAL,
+     2,
+     TB_BOTH_BUILDS,
+     {{TB_RUN_MANUAL, NO, 2, 0.5}, {TB_RUN_MANUAL, OPT, 2, 0.5}}},
 };
 
 class PlanTest : public RunTest, public testing::WithParamInterface<plan_case_t> {};

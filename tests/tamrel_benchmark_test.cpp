@@ -195,6 +195,23 @@ const null_case_t NULL_CASES[] = {
     {"tb_html_escape", "out",
      [](tb_context_t*) { return tb_html_escape("<", nullptr, 8, nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_result_median", "results",
+     [](tb_context_t*) { return tb_result_median(nullptr, 1, &g_result); }, TB_STATUS_NULL_POINTER},
+    {"tb_result_median", "median",
+     [](tb_context_t*) { return tb_result_median(&g_result, 1, nullptr); }, TB_STATUS_NULL_POINTER},
+    {"tb_repetitions_print_html", "repetitions",
+     [](tb_context_t*) {
+         return tb_repetitions_print_html(nullptr, 1, &g_benchmark_record, UNUSED_PATH);
+     },
+     TB_STATUS_NULL_POINTER},
+    {"tb_repetitions_print_html", "record",
+     [](tb_context_t*) { return tb_repetitions_print_html(&g_result, 1, nullptr, UNUSED_PATH); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_repetitions_print_html", "path",
+     [](tb_context_t*) {
+         return tb_repetitions_print_html(&g_result, 1, &g_benchmark_record, nullptr);
+     },
+     TB_STATUS_NULL_POINTER},
 };
 
 // The functions that take no pointer at all.

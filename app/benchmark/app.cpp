@@ -6,11 +6,13 @@
 #include "options.h"
 #include "reports.h"
 #include "signals.h"
+#include "version.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -25,20 +27,70 @@ void apply_settings(tb_context_t* context, const AppArgs* args) {
     tb_set_core_count_limit(context, args->core_count);
     tb_set_execution_mode(context, args->execution_mode);
     tb_set_comment(context, args->comment);
+    if (args->build != APP_BUILD_NOT_GIVEN) {
+        tb_set_optimization(context, args->build);
+    }
+}
+
+// The end of the progress line and one empty line; without a progress line (-q), the empty line.
+void end_progress(const AppArgs* args) {
+    std::printf(args->quiet != 0 ? "\n" : "\n\n");
 }
 
 // Installs the progress line, shows the parameters, runs the benchmark and shows the summary;
 // false when the benchmark stopped early.
 bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* result) {
-    tb_set_progress_callback(context, nullptr, app_callback);
+    tb_set_progress_callback(context, nullptr, args->quiet != 0 ? nullptr : app_callback);
     app_print_run_parameters(*args, context);
     const int status = tb_run_benchmark(context, result);
     if (app_explain_stopped_benchmark(context, status)) {
         return false;
     }
-    std::printf("\n\n");
+    end_progress(args);
     app_print_run_results(*result);
     return true;
+}
+
+// Runs the plan args->repetitions times, writing each repetition's JSON record as soon as it is
+// measured, so a series cut short keeps the records it made; then shows the medians and writes
+// their reports. False when a repetition stopped early or a report could not be written.
+bool run_repetitions(tb_context_t* context, const AppArgs* args) {
+    const int count = args->repetitions;
+    std::vector<tb_result_t> results(static_cast<size_t>(count));
+    AppRepetition repetition = {0, count};
+    tb_set_progress_callback(context, &repetition,
+                             args->quiet != 0 ? nullptr : app_repetition_callback);
+    app_print_run_parameters(*args, context);
+    bool written = true;
+    for (int number = 1; number <= count; ++number) {
+        repetition.number = number;
+        tb_result_t& result = results[static_cast<size_t>(number - 1)];
+        const int status = tb_run_benchmark(context, &result);
+        if (app_explain_stopped_benchmark(context, status)) {
+            return false;
+        }
+        written =
+            app_write_repetition_record(result, context, args->report_name, number) && written;
+    }
+    end_progress(args);
+    tb_result_t median;
+    tb_result_median(results.data(), count, &median);
+    app_print_run_results(median);
+    std::printf("\nMedians of %i repetitions; their spread: %s.html, Repetitions.\n", count,
+                args->report_name);
+    return app_write_median_reports(results.data(), count, context, args->report_name) && written;
+}
+
+bool reports_can_be_written(const AppArgs& args) {
+    return args.repetitions > 0
+               ? app_repetition_reports_can_be_written(args.report_name, args.repetitions)
+               : app_reports_can_be_written(args.report_name);
+}
+
+int show_version(tb_context_t* context) {
+    app_print_version(context);
+    tb_cleanup(context);
+    return app_console_was_written() ? 0 : EXIT_FAILURE;
 }
 
 } // namespace
@@ -58,19 +110,27 @@ int app_main(int argc, char** argv) {
         print_error("cannot create the benchmark context: out of memory");
         return EXIT_FAILURE;
     }
+    if (args.show_version != 0) {
+        return show_version(context);
+    }
     if (!app_force_optimized_target(context, std::getenv(APP_OPTIMIZED_TARGET_VARIABLE))) {
         tb_cleanup(context);
         return EXIT_FAILURE;
     }
-    if (!app_reports_can_be_written(args.report_name)) {
+    if (!reports_can_be_written(args)) {
         tb_cleanup(context);
         return EXIT_FAILURE;
     }
     apply_settings(context, &args);
     app_warn_before_benchmark(context);
-    tb_result_t result;
-    const bool finished = run_on_console(context, &args, &result);
-    const bool written = finished && app_write_reports(result, context, args.report_name);
+    bool written = false;
+    if (args.repetitions > 0) {
+        written = run_repetitions(context, &args);
+    } else {
+        tb_result_t result;
+        const bool finished = run_on_console(context, &args, &result);
+        written = finished && app_write_reports(result, context, args.report_name);
+    }
     tb_cleanup(context);
     const bool shown = app_console_was_written();
     return written && shown ? 0 : EXIT_FAILURE;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const char APP_PROGRAM_NAME[] = "tamrel_benchmark";
 
@@ -44,7 +45,9 @@ int app_callback(void* data, int percent, const char* message) {
     return 0;
 }
 
-void app_print_run_parameters(AppArgs args, const tb_context_t* context) {
+namespace {
+
+void print_specified_parameters(const AppArgs& args, const tb_context_t* context) {
     tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
     tb_get_system_info(context, &info);
     const bool automatic = args.core_count == 0;
@@ -58,6 +61,24 @@ void app_print_run_parameters(AppArgs args, const tb_context_t* context) {
                 TB_EXECUTION_MODE_NAMES[args.execution_mode]);
 }
 
+} // namespace
+
+void app_print_run_parameters(AppArgs args, const tb_context_t* context) {
+    print_specified_parameters(args, context);
+    // The settings beyond the specified ones, only when given, so that a benchmark without them
+    // shows the block as always.
+    if (args.build != APP_BUILD_NOT_GIVEN) {
+        std::printf("Build: ........................ %s\n", app_build_name(args.build));
+    }
+    if (args.repetitions > 0) {
+        std::printf("Repetitions: .................. %i\n", args.repetitions);
+    }
+}
+
+const char* app_build_name(int build) {
+    return build == TB_BOTH_BUILDS ? "Non optimized and Optimized" : TB_OPTIMIZATION_NAMES[build];
+}
+
 void app_warn_before_benchmark(const tb_context_t* context) {
     tb_warning_texts_t warnings;
     if (tb_get_warning_texts(context, &warnings) != TB_STATUS_OK) {
@@ -69,19 +90,44 @@ void app_warn_before_benchmark(const tb_context_t* context) {
     }
 }
 
-void app_print_run_results(tb_result_t result) {
-    const tb_optimization_result_t& block = result.optimizations[TB_NON_OPTIMIZED];
-    print_score("OVERALL RESULT", block.score);
-    std::printf("\n\n");
+namespace {
+
+// One line for every present run of the block, named with the prefix before the run type's name.
+void print_block_runs(const tb_optimization_result_t& block, const char* prefix) {
     for (int run_type = 0; run_type < TB_RUN_TYPE_COUNT; ++run_type) {
         const tb_run_result_t& run = block.runs[run_type];
         if (run.valid == 0) {
             continue;
         }
-        print_score(TB_RUN_TYPE_NAMES[run_type], run.score);
+        const std::string name = std::string(prefix) + TB_RUN_TYPE_NAMES[run_type];
+        print_score(name.c_str(), run.score);
         if (run_type != TB_RUN_SINGLE_CORE) {
             std::printf(" (MP ratio x%.1f)", run.ratio);
         }
         std::printf("\n");
     }
+}
+
+} // namespace
+
+void app_print_run_results(tb_result_t result) {
+    const tb_optimization_result_t& block = result.optimizations[TB_NON_OPTIMIZED];
+    print_score("OVERALL RESULT", block.score);
+    std::printf("\n\n");
+    print_block_runs(block, "");
+    // A Manual run of the Optimized build (-b) is the figure that benchmark measured, so it is
+    // shown too; a Full or Workstation benchmark's summary stays that of the Non optimized build.
+    const tb_optimization_result_t& optimized = result.optimizations[TB_OPTIMIZED];
+    if (optimized.runs[TB_RUN_MANUAL].valid != 0) {
+        print_block_runs(optimized, "Optimized ");
+    }
+}
+
+int app_repetition_callback(void* data, int percent, const char* message) {
+    const AppRepetition* repetition = static_cast<const AppRepetition*>(data);
+    const int count = repetition->count > 0 ? repetition->count : 1;
+    const int overall = ((repetition->number - 1) * 100 + percent) / count;
+    char line[512];
+    std::snprintf(line, sizeof line, "Repetition %i/%i | %s", repetition->number, count, message);
+    return app_callback(nullptr, overall, line);
 }

@@ -26,7 +26,21 @@ void app_print_run_parameters(AppArgs args, const tb_context_t* context);
  * frequency governor other than performance, a library built with sanitizers or without
  * optimisation. Nothing when none applies. */
 void app_warn_before_benchmark(const tb_context_t* context);
-/* The summary of the Non optimized build: the overall result, then every present run. */
+/* The summary of the Non optimized build: the overall result, then every present run; after
+ * them, for a Manual benchmark of the Optimized build (-b), that run as "Optimized Manual". */
 void app_print_run_results(tb_result_t result);
+
+/* Which repetition runs, for the progress line of repetitions. */
+typedef struct AppRepetition {
+    int number;
+    int count;
+} AppRepetition;
+
+/* The progress callback of repetitions: the data pointer is an AppRepetition; draws the line
+ * as app_callback does, with the whole series' percentage and "Repetition i/N | " before the
+ * message. */
+int app_repetition_callback(void* data, int percent, const char* message);
+/* The name of a build that -b chooses, for the parameters block. */
+const char* app_build_name(int build);
 
 #endif

@@ -18,7 +18,11 @@ const char* G_HELP_TEXT =
     "\t -c <comment> ..... comment added to the report\n"
     "\t -j <cores>   ..... number of cores (0 - auto detection)  [default 1]\n"
     "\t -t <seconds> ..... execution time in seconds per kernel  [default 0.5]\n"
-    "\t -w           ..... enable workstation mode               [default off]\n";
+    "\t -w           ..... enable workstation mode               [default off]\n"
+    "\t -r <count>   ..... repetitions, median reports (--repetitions)\n"
+    "\t -b <build>   ..... nonoptimized|optimized|both (--build) [default nonoptimized]\n"
+    "\t -q           ..... no progress line (--quiet)            [default off]\n"
+    "\t --version    ..... version, compiler and engine copies\n";
 
 namespace {
 
@@ -33,10 +37,71 @@ void set_defaults(AppArgs* args) {
     args->execution_mode = TB_MODE_FULL;
     args->comment = nullptr;
     args->report_name = DEFAULT_REPORT_NAME;
+    args->repetitions = 0;
+    args->build = APP_BUILD_NOT_GIVEN;
+    args->quiet = 0;
+    args->show_version = 0;
 }
 
 bool is_help_request(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
+}
+
+// The long names of the options that have one, as their letters.
+struct LongOption {
+    const char* name;
+    char letter;
+};
+
+const LongOption LONG_OPTIONS[] = {
+    {"--repetitions", 'r'},
+    {"--build", 'b'},
+    {"--quiet", 'q'},
+};
+
+// The option letter of an argument: its second character for "-x", the letter of a long name,
+// or 0 for anything else (an unknown word, a lone "-", letters after the option's).
+char option_letter(const char* argument) {
+    for (const LongOption& option : LONG_OPTIONS) {
+        if (std::strcmp(argument, option.name) == 0) {
+            return option.letter;
+        }
+    }
+    const char letter = argument[1];
+    if (letter == '\0' || std::strchr("otcwjrbq", letter) == nullptr || argument[2] != '\0') {
+        return 0;
+    }
+    return letter;
+}
+
+bool takes_value(char option) {
+    return std::strchr("otcjrb", option) != nullptr;
+}
+
+// The builds -b names, in the order TB_NON_OPTIMIZED, TB_OPTIMIZED, TB_BOTH_BUILDS.
+const char* const BUILD_WORDS[] = {"nonoptimized", "optimized", "both"};
+
+int read_build(const char* text) {
+    for (int build = 0; build < static_cast<int>(sizeof BUILD_WORDS / sizeof BUILD_WORDS[0]);
+         ++build) {
+        if (std::strcmp(text, BUILD_WORDS[build]) == 0) {
+            return build;
+        }
+    }
+    return APP_BUILD_NOT_GIVEN;
+}
+
+// A whole count from 1 to APP_MAX_REPETITIONS, nothing after its digits; false for anything else.
+bool read_repetitions(const char* text, int* count) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value < 1 ||
+        value > APP_MAX_REPETITIONS) {
+        return false;
+    }
+    *count = static_cast<int>(value);
+    return true;
 }
 
 // Records why parsing stopped, when the caller asked for a reason. The format is checked like
@@ -120,8 +185,42 @@ int apply_option_value(AppArgs* args, char option, const char* value, char* mess
             args->execution_time = seconds;
             break;
         }
+        case 'r':
+            if (!read_repetitions(value, &args->repetitions)) {
+                return refuse(message, message_size,
+                              "invalid number of repetitions '%s' (a whole number from 1 to %i)",
+                              value, APP_MAX_REPETITIONS);
+            }
+            break;
+        case 'b':
+            args->build = read_build(value);
+            if (args->build == APP_BUILD_NOT_GIVEN) {
+                return refuse(message, message_size,
+                              "invalid build '%s' (nonoptimized, optimized or both)", value);
+            }
+            break;
     }
     return 0;
+}
+
+// A build chosen for a benchmark that plans both builds of every run anyway would be ignored
+// without a word, so it is refused once every argument is read.
+int check_build_choice(const AppArgs* args, char* message, std::size_t message_size) {
+    if (args->build != APP_BUILD_NOT_GIVEN && args->execution_mode != TB_MODE_MANUAL) {
+        return refuse(message, message_size, "%s",
+                      "option '-b' chooses the build of a Manual benchmark (-t); a Full or "
+                      "Workstation benchmark runs both builds");
+    }
+    return 0;
+}
+
+// Stores an option without a value: -w or -q.
+void apply_flag(AppArgs* args, char option) {
+    if (option == 'w') {
+        args->execution_mode = TB_MODE_WORKSTATION;
+    } else {
+        args->quiet = 1;
+    }
 }
 
 } // namespace
@@ -141,19 +240,24 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
             std::printf("%s", G_HELP_TEXT);
             std::exit(app_console_was_written() ? 0 : EXIT_FAILURE);
         }
-        const char option = argument[1];
-        if (std::strchr("otcwj", option) == nullptr || option == '\0' || argument[2] != '\0') {
+        // Like a help request, the version ends the reading wherever it stands.
+        if (std::strcmp(argument, "--version") == 0) {
+            args->show_version = 1;
+            return 0;
+        }
+        const char option = option_letter(argument);
+        if (option == 0) {
             return refuse(message, message_size, "unknown option '%s'", argument);
         }
-        if (option == 'w') {
-            args->execution_mode = TB_MODE_WORKSTATION;
+        if (!takes_value(option)) {
+            apply_flag(args, option);
             index += 1;
             continue;
         }
         if (index + 1 >= argc) {
             // A comment without text leaves the report without a comment.
             if (option == 'c') {
-                return 0;
+                return check_build_choice(args, message, message_size);
             }
             return refuse(message, message_size, "option '%s' needs a value", argument);
         }
@@ -162,7 +266,7 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
         }
         index += 2;
     }
-    return 0;
+    return check_build_choice(args, message, message_size);
 }
 
 int app_parse_args(AppArgs* args, int argc, char** argv) {

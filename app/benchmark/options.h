@@ -14,7 +14,21 @@ typedef struct AppArgs {
     int execution_mode;
     const char* comment;
     const char* report_name;
+    /* Beyond the specified settings, each with a default that changes nothing. */
+    /* -r: the number of times the plan runs, 0 when not given (one run, reports as always). */
+    int repetitions;
+    /* -b: the build of a Manual benchmark, TB_NON_OPTIMIZED, TB_OPTIMIZED or TB_BOTH_BUILDS;
+     * APP_BUILD_NOT_GIVEN leaves the context's default. */
+    int build;
+    /* -q: no progress line. */
+    int quiet;
+    /* --version: print the version block and run nothing. */
+    int show_version;
 } AppArgs;
+
+enum { APP_BUILD_NOT_GIVEN = -1 };
+/* The most repetitions -r accepts: each one is a whole benchmark and a record of its own. */
+enum { APP_MAX_REPETITIONS = 1000 };
 
 extern const char* G_HELP_TEXT;
 

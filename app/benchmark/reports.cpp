@@ -117,6 +117,63 @@ bool app_reports_can_be_written(const char* base_name) {
     return true;
 }
 
+namespace {
+
+std::string repetition_record_path(const char* base_name, int number) {
+    return std::string(base_name) + "-" + std::to_string(number) + ".json";
+}
+
+bool report_written(const std::string& path, int status) {
+    if (status != TB_STATUS_OK) {
+        print_report_refusal(path, report_failure_reason(status));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool app_repetition_reports_can_be_written(const char* base_name, int repetitions) {
+    const char* refusal = refusal_for_base_name(base_name);
+    if (refusal != nullptr) {
+        print_report_refusal(base_name, refusal);
+        return false;
+    }
+    for (const char* suffix : {".html", ".txt"}) {
+        if (!report_location_is_usable(std::string(base_name) + suffix)) {
+            return false;
+        }
+    }
+    for (int number = 1; number <= repetitions; ++number) {
+        if (!report_location_is_usable(repetition_record_path(base_name, number))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool app_write_repetition_record(const tb_result_t& result, const tb_context_t* context,
+                                 const char* base_name, int number) {
+    tb_benchmark_record_t record = {};
+    tb_get_benchmark_record(context, &record);
+    const std::string path = repetition_record_path(base_name, number);
+    return report_written(path, tb_benchmark_print_json(result, &record, path.c_str()));
+}
+
+bool app_write_median_reports(const tb_result_t* results, int count, const tb_context_t* context,
+                              const char* base_name) {
+    tb_benchmark_record_t record = {};
+    tb_get_benchmark_record(context, &record);
+    tb_result_t median;
+    tb_result_median(results, count, &median);
+    const std::string html = std::string(base_name) + ".html";
+    const std::string text = std::string(base_name) + ".txt";
+    const bool html_written =
+        report_written(html, tb_repetitions_print_html(results, count, &record, html.c_str()));
+    const bool text_written = report_written(text, tb_result_print_text(median, text.c_str()));
+    return html_written && text_written;
+}
+
 bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
                        const char* base_name) {
     tb_benchmark_record_t record = {};

@@ -16,4 +16,17 @@ bool app_reports_can_be_written(const char* base_name);
 bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
                        const char* base_name);
 
+/* The reports of repetitions under base_name: the median reports base_name.html and .txt and
+ * one JSON record per repetition, base_name-1.json to base_name-N.json; checked as
+ * app_reports_can_be_written checks, before the first repetition. */
+bool app_repetition_reports_can_be_written(const char* base_name, int repetitions);
+/* Writes the JSON record of the context's last benchmark, repetition number, as
+ * base_name-number.json; false after saying why on standard error. */
+bool app_write_repetition_record(const tb_result_t& result, const tb_context_t* context,
+                                 const char* base_name, int number);
+/* Writes the HTML report (with its Repetitions section) and the text report of the medians of
+ * the repetitions; false when either failed, each failure said on standard error. */
+bool app_write_median_reports(const tb_result_t* results, int count, const tb_context_t* context,
+                              const char* base_name);
+
 #endif

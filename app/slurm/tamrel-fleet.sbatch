@@ -49,10 +49,12 @@ while [[ ${1:-} == --results || ${1:-} == --budget ]]; do
     shift 2
 done
 
-# The benchmark's options as it reads them: each of -o, -c, -j and -t takes the next argument as
-# its value, whatever it looks like. The mode and time per kernel give the time budget.
+# The benchmark's options as it reads them: each of -o, -c, -j, -t and -b takes the next argument
+# as its value, whatever it looks like. The mode, the time per kernel and the builds give the time
+# budget.
 mode=full
 seconds=0.5
+builds=1
 arguments=("$@")
 for ((index = 0; index < ${#arguments[@]}; ++index)); do
     case ${arguments[index]} in
@@ -67,6 +69,15 @@ for ((index = 0; index < ${#arguments[@]}; ++index)); do
         index=$((index + 1))
         ;;
     -w) mode=workstation ;;
+    -r | --repetitions)
+        echo "tamrel-fleet: option '${arguments[index]}' is refused: the fleet ranks one record" \
+            "per task (RESULTS/JOBID/NAME.json)" >&2
+        exit 2
+        ;;
+    -b | --build)
+        [[ ${arguments[index + 1]:-} == both ]] && builds=2
+        index=$((index + 1))
+        ;;
     -c | -j) index=$((index + 1)) ;;
     esac
 done
@@ -79,7 +90,7 @@ fi
 # is no number leaves the benchmark to refuse it; the budget then takes the default time.
 if [[ -z $budget ]]; then
     runs=6
-    [[ $mode == manual ]] && runs=1
+    [[ $mode == manual ]] && runs=$builds
     [[ $mode == workstation ]] && runs=22
     budget=$(awk -v runs="$runs" -v seconds="$seconds" 'BEGIN {
         if (seconds !~ /^[ \t]*[+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?/) seconds = 0.5
@@ -126,14 +137,15 @@ echo "tamrel-fleet: job $SLURM_JOB_ID on $SLURM_JOB_NODELIST, $per_node task(s) 
 # One task: its benchmark, ended past the budget, its standard output and error kept beside its
 # reports, and its exit status in NAME.status, so that a failure can be told from a task that
 # never ran (124, or 137 after the KILL that follows when the benchmark did not end on TERM:
-# past the budget).
+# past the budget). Quiet (-q): a progress line that redraws itself would fill NAME.out with
+# carriage returns.
 # shellcheck disable=SC2016 # expanded by the task's own shell
 task='
 name=${SLURMD_NODENAME:-$(hostname -s)}
 if [[ $1 != 1 ]]; then name=$name.$SLURM_LOCALID; fi
 folder=$2 benchmark=$3 budget=$4
 shift 4
-timeout --kill-after=10 "$budget" "$benchmark" -j "${SLURM_CPUS_PER_TASK:-1}" "$@" \
+timeout --kill-after=10 "$budget" "$benchmark" -q -j "${SLURM_CPUS_PER_TASK:-1}" "$@" \
     -o "$folder/$name" >"$folder/$name.out" 2>"$folder/$name.err"
 echo $? >"$folder/$name.status"
 '

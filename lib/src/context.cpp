@@ -183,8 +183,10 @@ int tb_set_optimization(tb_context_t* context, int optimization) {
     if (context == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    // Only a value that names a build may reach the result record's index.
-    if (optimization != TB_NON_OPTIMIZED && optimization != TB_OPTIMIZED) {
+    // Only a value that names a build (or both) may reach the planner, whose tasks index the
+    // result record by build.
+    if (optimization != TB_NON_OPTIMIZED && optimization != TB_OPTIMIZED &&
+        optimization != TB_BOTH_BUILDS) {
         return TB_STATUS_REFUSED;
     }
     context->settings.optimization = optimization;

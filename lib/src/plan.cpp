@@ -118,7 +118,7 @@ bool plan_settings_make_a_plan(const tb_benchmark_settings_t& settings) {
 
 int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, RunTask* tasks) {
     const ModePlan& plan = select_plan(settings.execution_mode, settings.thread_count);
-    if (!plan.both_builds) {
+    if (!plan.both_builds && manual_build != TB_BOTH_BUILDS) {
         return append_build_runs(settings, plan, manual_build, tasks);
     }
     const int count = append_build_runs(settings, plan, TB_NON_OPTIMIZED, tasks);

@@ -129,11 +129,14 @@ void record_end_time(tb_benchmark_record_t* record, const struct tm* local, doub
 
 namespace {
 
-// The build whose block holds a Manual run, for a record made from the settings alone.
+// The build whose block holds a Manual run (or both), for a record made from the settings alone.
 int manual_build_of(const tb_result_t& result) {
     const bool optimized = result.optimizations[TB_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
     const bool unoptimized = result.optimizations[TB_NON_OPTIMIZED].runs[TB_RUN_MANUAL].valid != 0;
-    return optimized && !unoptimized ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
+    if (optimized && unoptimized) {
+        return TB_BOTH_BUILDS;
+    }
+    return optimized ? TB_OPTIMIZED : TB_NON_OPTIMIZED;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "chart.h"
+#include "repetitions.h"
 #include "report_file.h"
 #include "tables.h"
 
@@ -390,7 +391,8 @@ void write_build_section(HtmlWriter* w, const tb_benchmark_record_t& record) {
     close_element(w, "div");
 }
 
-void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record) {
+void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record,
+                const RepetitionSet* repetitions) {
     open_element(w, "body");
     open_element(w, "div", "class=\"container\"");
     write_banner(w);
@@ -411,15 +413,19 @@ void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_rec
     if (record != nullptr) {
         write_build_section(w, *record);
     }
+    if (repetitions != nullptr) {
+        repetitions_write_section(&w->out, w->depth, *repetitions);
+    }
     close_element(w, "div");
     close_element(w, "body");
 }
 
-void write_page(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record) {
+void write_page(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_record_t* record,
+                const RepetitionSet* repetitions) {
     report_printf(&w->out, "\n<html xmlns=\"%s\">\n", HTML_NAMESPACE);
     w->depth = 1;
     write_head(w);
-    write_body(w, result, record);
+    write_body(w, result, record, repetitions);
     // The page ends with its closing tag, without a line break after it.
     report_printf(&w->out, "</html>");
 }
@@ -487,13 +493,13 @@ namespace tamrel {
 namespace {
 
 int write_html_file(const tb_result_t& result, const tb_benchmark_record_t* record,
-                    const char* path) {
+                    const char* path, const RepetitionSet* repetitions = nullptr) {
     HtmlWriter w;
     w.depth = 0;
     if (!report_open(&w.out, path, "w")) {
         return report_failure_status(errno);
     }
-    write_page(&w, result, record);
+    write_page(&w, result, record, repetitions);
     return report_close(&w.out);
 }
 
@@ -516,4 +522,17 @@ extern "C" int tb_benchmark_print_html(tb_result_t result, const tb_benchmark_re
         return TB_STATUS_NULL_POINTER;
     }
     return write_html_file(result, record, path);
+}
+
+extern "C" int tb_repetitions_print_html(const tb_result_t* repetitions, int count,
+                                         const tb_benchmark_record_t* record, const char* path) {
+    if (repetitions == nullptr || record == nullptr || path == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    tb_result_t median;
+    if (tb_result_median(repetitions, count, &median) != TB_STATUS_OK) {
+        return TB_STATUS_REFUSED;
+    }
+    const RepetitionSet set = {repetitions, count, record};
+    return write_html_file(median, record, path, &set);
 }

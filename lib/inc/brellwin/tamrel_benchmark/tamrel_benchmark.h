@@ -91,7 +91,11 @@ TB_API int tb_set_progress_callback(tb_context_t* context, void* data,
 TB_API int tb_set_execution_time(tb_context_t* context, double seconds);
 /* A tb_execution_mode_t; any other value is stored and plans like Full. */
 TB_API int tb_set_execution_mode(tb_context_t* context, int mode);
-/* Selects the build of a Manual run; refused for a value that names no build. */
+/* For tb_set_optimization: a Manual benchmark of two runs, the Non optimized build's and then
+ * the Optimized build's, each with the same threads and time per kernel. */
+enum { TB_BOTH_BUILDS = 2 };
+/* Selects the build of a Manual run (TB_NON_OPTIMIZED, TB_OPTIMIZED) or both builds
+ * (TB_BOTH_BUILDS); refused for any other value. */
 TB_API int tb_set_optimization(tb_context_t* context, int optimization);
 /* The context keeps a copy of the text. TB_STATUS_REFUSED for a null text and
  * TB_STATUS_OUT_OF_MEMORY when the copy cannot be had; the comment is unchanged then. */
@@ -314,7 +318,7 @@ typedef struct tb_benchmark_record_t {
     /* The mode as set (any value but Manual and Workstation planned as Full), the thread count
      * setting (the detected count when automatic) and the seconds per kernel. */
     tb_benchmark_settings_t settings;
-    /* The build of a Manual run (tb_optimization_t). */
+    /* The build of a Manual run (tb_optimization_t), or TB_BOTH_BUILDS. */
     int optimization;
     /* Indexed like tb_result_t: runs[build][run type]. */
     tb_run_record_t runs[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
@@ -364,6 +368,20 @@ TB_API int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record
  * statuses as tb_result_print_text. */
 TB_API int tb_benchmark_print_html(tb_result_t result, const tb_benchmark_record_t* record,
                                    const char* path);
+/* Repetitions of one benchmark (the same settings on the same context, count at least 1): into
+ * median, the first repetition's record with every figure (each score, ratio, statistic and
+ * kernel speed) replaced by its median over the repetitions; a figure that is NaN in some
+ * repetitions is the median of the others. TB_STATUS_NULL_POINTER for a null pointer,
+ * TB_STATUS_REFUSED for a count below 1 (nothing written), else TB_STATUS_OK. */
+TB_API int tb_result_median(const tb_result_t* results, int count, tb_result_t* median);
+/* The HTML report of repetitions: the page tb_benchmark_print_html writes for their median
+ * (tb_result_median) and, after all of its content, a "Repetitions" section with the median,
+ * minimum, maximum and coefficient of variation of every score and the kernels whose speeds
+ * vary most. The record (any repetition's) tells which slots are copies of another run; they are
+ * not listed twice. TB_STATUS_NULL_POINTER when a pointer is null, TB_STATUS_REFUSED for a count
+ * below 1; otherwise statuses as tb_result_print_text. */
+TB_API int tb_repetitions_print_html(const tb_result_t* repetitions, int count,
+                                     const tb_benchmark_record_t* record, const char* path);
 /* tb_benchmark_print_json for a caller that holds only the settings: each slot is taken to hold
  * what a complete benchmark with these settings puts there (its planned run, or the copy the
  * scoring makes), a Manual run in the build whose Manual slot is filled. Same statuses. */
