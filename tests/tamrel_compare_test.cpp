@@ -752,15 +752,21 @@ TEST(TamrelCompare, FleetPageIsWrittenAsTheReportsAre) {
     EXPECT_EQ(page.st_mode & 0777, 0644u);
     EXPECT_EQ(read_file(folder + "/page.html").rfind("<!DOCTYPE html>", 0), 0u);
     std::filesystem::remove_all(folder);
+}
 
+TEST(TamrelCompare, FleetPageInterruptedBySignalLeavesThePreviousPage) {
+    if (!TB_TEST_HOOKS_BUILT) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
     run_options_t options;
     options.prepare = [](const std::string& directory) {
         fleet_pair(directory);
         write_text(directory, "page.html", "previous page\n");
     };
     options.environment = {"TB_TEST_SIGNAL_WHILE_WRITING=" + std::to_string(SIGTERM)};
-    run = run_program(TB_COMPARE_PATH, {"--fleet", "--html", "page.html", "a.json", "b.json"},
-                      COMPARE_SECONDS, options);
+    program_run_t run =
+        run_program(TB_COMPARE_PATH, {"--fleet", "--html", "page.html", "a.json", "b.json"},
+                    COMPARE_SECONDS, options);
     EXPECT_EQ(run.exit_status, 128 + SIGTERM);
     EXPECT_EQ(run.contents.at("page.html"), "previous page\n");
     std::sort(run.files.begin(), run.files.end());
