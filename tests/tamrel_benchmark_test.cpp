@@ -162,6 +162,14 @@ const null_case_t NULL_CASES[] = {
      TB_STATUS_NULL_POINTER},
     {"tb_set_optimized_target", "target",
      [](tb_context_t* c) { return tb_set_optimized_target(c, nullptr); }, TB_STATUS_NULL_POINTER},
+    {"tb_benchmark_print_report", "record",
+     [](tb_context_t*) { return tb_benchmark_print_report(0, g_result, nullptr, UNUSED_PATH); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_benchmark_print_report", "path",
+     [](tb_context_t*) {
+         return tb_benchmark_print_report(0, g_result, &g_benchmark_record, nullptr);
+     },
+     TB_STATUS_NULL_POINTER},
     {"tb_result_print_text", "path",
      [](tb_context_t*) { return tb_result_print_text(g_result, nullptr); }, TB_STATUS_NULL_POINTER},
     {"tb_benchmark_print_html", "record",
@@ -216,7 +224,7 @@ const null_case_t NULL_CASES[] = {
 
 // The functions that take no pointer at all.
 const char* const POINTERLESS_FUNCTIONS[] = {"tb_init", "tb_status_text", "tb_score_precision",
-                                             "tb_remove_unfinished_reports"};
+                                             "tb_remove_unfinished_reports", "tb_report_suffix"};
 
 TEST(PublicInterfaceTest, NullPointersAreAnsweredWithAStatus) {
     tb_context_t* context = tb_init();

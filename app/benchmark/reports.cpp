@@ -10,35 +10,9 @@
 
 namespace {
 
-// The JSON record keeps what the benchmark ran beside the results, and the HTML page names its
-// engine builds after its own content; the text report shows only the result record.
-int write_html(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
-    return tb_benchmark_print_html(result, &record, path);
-}
-
-int write_text(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
-               const char* path) {
-    return tb_result_print_text(result, path);
-}
-
-int write_json(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
-    return tb_benchmark_print_json(result, &record, path);
-}
-
-// The reports of a benchmark, written in this order under the base name with their suffixes.
-struct ReportKind {
-    const char* suffix;
-    int (*write)(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path);
-};
-
-const ReportKind REPORT_KINDS[] = {
-    {".html", write_html},
-    {".txt", write_text},
-    {".json", write_json},
-};
-
-std::string report_path(const char* base_name, const ReportKind& kind) {
-    return std::string(base_name) + kind.suffix;
+// The path of report number `report` (the library's order and suffixes) under the base name.
+std::string report_path(const char* base_name, int report) {
+    return std::string(base_name) + tb_report_suffix(report);
 }
 
 void print_report_refusal(const std::string& path, const char* reason) {
@@ -109,8 +83,8 @@ bool app_reports_can_be_written(const char* base_name) {
         print_report_refusal(base_name, refusal);
         return false;
     }
-    for (const ReportKind& kind : REPORT_KINDS) {
-        if (!report_location_is_usable(report_path(base_name, kind))) {
+    for (int report = 0; report < TB_REPORT_COUNT; ++report) {
+        if (!report_location_is_usable(report_path(base_name, report))) {
             return false;
         }
     }
@@ -179,9 +153,9 @@ bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
     bool written = true;
-    for (const ReportKind& kind : REPORT_KINDS) {
-        const std::string path = report_path(base_name, kind);
-        const int status = kind.write(result, record, path.c_str());
+    for (int report = 0; report < TB_REPORT_COUNT; ++report) {
+        const std::string path = report_path(base_name, report);
+        const int status = tb_benchmark_print_report(report, result, &record, path.c_str());
         if (status != TB_STATUS_OK) {
             print_report_refusal(path, report_failure_reason(status));
             written = false;

@@ -4,6 +4,8 @@
 // escaped.
 #include "html.h"
 
+#include "writers.h"
+
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "chart.h"
 #include "repetitions.h"
@@ -505,24 +507,13 @@ int write_html_file(const tb_result_t& result, const tb_benchmark_record_t* reco
 
 } // namespace
 
+int html_write(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
+    return write_html_file(result, &record, path);
+}
+
 } // namespace tamrel
 
 using namespace tamrel;
-
-extern "C" int tb_result_print_html(tb_result_t result, const char* path) {
-    if (path == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
-    return write_html_file(result, nullptr, path);
-}
-
-extern "C" int tb_benchmark_print_html(tb_result_t result, const tb_benchmark_record_t* record,
-                                       const char* path) {
-    if (record == nullptr || path == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
-    return write_html_file(result, record, path);
-}
 
 extern "C" int tb_repetitions_print_html(const tb_result_t* repetitions, int count,
                                          const tb_benchmark_record_t* record, const char* path) {

@@ -9,6 +9,7 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "report_file.h"
 #include "tables.h"
+#include "writers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -249,17 +250,9 @@ bool json_record_text(const tb_result_t& result, const tb_benchmark_record_t& re
     }
 }
 
-} // namespace tamrel
-
-using namespace tamrel;
-
-extern "C" int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_record_t* record,
-                                       const char* path) {
-    if (record == nullptr || path == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
+int json_write(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
     std::string text;
-    if (!json_record_text(result, *record, &text)) {
+    if (!json_record_text(result, record, &text)) {
         errno = ENOMEM;
         return TB_STATUS_OUT_OF_MEMORY;
     }
@@ -270,3 +263,5 @@ extern "C" int tb_benchmark_print_json(tb_result_t result, const tb_benchmark_re
     report_printf(&out, "%s", text.c_str());
     return report_close(&out);
 }
+
+} // namespace tamrel

@@ -2,6 +2,8 @@
 // table for each build. Written in binary mode so the CR LF line ends reach the file unchanged.
 #include "text.h"
 
+#include "writers.h"
+
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "report_file.h"
 #include "tables.h"
@@ -136,14 +138,8 @@ int print_int_first_cell(std::FILE* file, int number) {
     return std::fprintf(file, "| %-*i|", FIRST_CELL_WIDTH, number);
 }
 
-} // namespace tamrel
-
-using namespace tamrel;
-
-extern "C" int tb_result_print_text(tb_result_t result, const char* path) {
-    if (path == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
+int text_write(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
+               const char* path) {
     ReportFile out;
     if (!report_open(&out, path, "wb")) {
         return report_failure_status(errno);
@@ -154,3 +150,5 @@ extern "C" int tb_result_print_text(tb_result_t result, const char* path) {
     }
     return report_close(&out);
 }
+
+} // namespace tamrel

@@ -388,6 +388,18 @@ TB_API int tb_repetitions_print_html(const tb_result_t* repetitions, int count,
 TB_API int tb_result_print_json(tb_result_t result, const tb_benchmark_settings_t* settings,
                                 const char* path);
 
+/* The reports of a benchmark, in the order a program writes them under one base name: the HTML
+ * page (".html"), the text report (".txt") and the JSON record (".json"). */
+enum { TB_REPORT_COUNT = 3 };
+/* The suffix of report number `report` (0 to TB_REPORT_COUNT - 1); null for another number. */
+TB_API const char* tb_report_suffix(int report);
+/* Writes report number `report` of the result and its benchmark record to path, as
+ * tb_benchmark_print_html, tb_result_print_text and tb_benchmark_print_json do.
+ * TB_STATUS_NULL_POINTER when a pointer is null; TB_STATUS_REFUSED for a number outside 0 to
+ * TB_REPORT_COUNT - 1; otherwise the statuses of that writer. */
+TB_API int tb_benchmark_print_report(int report, tb_result_t result,
+                                     const tb_benchmark_record_t* record, const char* path);
+
 /* Decimals for printing a score, statistic or kernel speed with "%.*f": 0 above 100, 1 above
  * 10, 2 above 1, else 3 (so also for zero, negative values and NaN). */
 TB_API int tb_score_precision(double value);
