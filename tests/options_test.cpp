@@ -156,14 +156,19 @@ TEST(AppParseTest, NullRecordIsRefused) {
     EXPECT_EQ(app_parse_args(nullptr, 1, argv), -1);
 }
 
-TEST(AppParseDeathTest, HelpPrintsTheUsageTextAndEnds) {
+// The parser returns the help request and prints nothing; app_main prints the usage text
+// (cli_test runs the program with --help).
+TEST(AppParseTest, HelpIsAResultAndPrintsNothing) {
     for (const char* request : {"-h", "--help"}) {
         char program[] = "tamrel_benchmark";
         char w[] = "-w";
         std::string help = request;
-        char* argv[] = {program, w, &help[0], nullptr};
+        char bad[] = "-x";
+        char* argv[] = {program, w, &help[0], bad, nullptr};
         AppArgs args;
-        EXPECT_EXIT(app_parse_args(&args, 3, argv), testing::ExitedWithCode(0), "") << request;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(app_parse_args(&args, 4, argv), APP_PARSE_HELP) << request;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << request;
     }
 }
 

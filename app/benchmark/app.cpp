@@ -22,14 +22,34 @@ void print_error(const char* message) {
     std::fprintf(stderr, "%s: %s\n", APP_PROGRAM_NAME, message);
 }
 
-void apply_settings(tb_context_t* context, const AppArgs* args) {
-    tb_set_execution_time(context, args->execution_time);
-    tb_set_core_count_limit(context, args->core_count);
-    tb_set_execution_mode(context, args->execution_mode);
-    tb_set_comment(context, args->comment);
-    if (args->build != APP_BUILD_NOT_GIVEN) {
-        tb_set_optimization(context, args->build);
+// Says why a setter refused the command line's value; false then.
+bool setting_applied(int status, const char* setting) {
+    if (status == TB_STATUS_OK) {
+        return true;
     }
+    std::fprintf(stderr, "%s: cannot set the %s: %s\n", APP_PROGRAM_NAME, setting,
+                 tb_status_text(status));
+    return false;
+}
+
+// Hands the command line's settings to the library, checking every setter's status. A thread
+// count above the usable processors is stored all the same (TB_STATUS_REFUSED), and the warnings
+// before the benchmark say that its threads share processors, so that alone stops nothing.
+bool apply_settings(tb_context_t* context, const AppArgs* args) {
+    const int count_status = tb_set_core_count_limit(context, args->core_count);
+    bool applied =
+        setting_applied(tb_set_execution_time(context, args->execution_time), "time per kernel") &&
+        setting_applied(count_status == TB_STATUS_REFUSED ? TB_STATUS_OK : count_status,
+                        "thread count") &&
+        setting_applied(tb_set_execution_mode(context, args->execution_mode), "execution mode");
+    // Without -c the report keeps the library's empty comment.
+    if (applied && args->comment != nullptr) {
+        applied = setting_applied(tb_set_comment(context, args->comment), "comment");
+    }
+    if (applied && args->build != APP_BUILD_NOT_GIVEN) {
+        applied = setting_applied(tb_set_optimization(context, args->build), "build");
+    }
+    return applied;
 }
 
 // The end of the progress line and one empty line; without a progress line (-q), the empty line.
@@ -40,7 +60,11 @@ void end_progress(const AppArgs* args) {
 // Installs the progress line, shows the parameters, runs the benchmark and shows the summary;
 // false when the benchmark stopped early.
 bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* result) {
-    tb_set_progress_callback(context, nullptr, args->quiet != 0 ? nullptr : app_callback);
+    if (!setting_applied(
+            tb_set_progress_callback(context, nullptr, args->quiet != 0 ? nullptr : app_callback),
+            "progress callback")) {
+        return false;
+    }
     app_print_run_parameters(*args, context);
     const int status = tb_run_benchmark(context, result);
     if (app_explain_stopped_benchmark(context, status)) {
@@ -58,8 +82,12 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args) {
     const int count = args->repetitions;
     std::vector<tb_result_t> results(static_cast<size_t>(count));
     AppRepetition repetition = {0, count};
-    tb_set_progress_callback(context, &repetition,
-                             args->quiet != 0 ? nullptr : app_repetition_callback);
+    if (!setting_applied(
+            tb_set_progress_callback(context, &repetition,
+                                     args->quiet != 0 ? nullptr : app_repetition_callback),
+            "progress callback")) {
+        return false;
+    }
     app_print_run_parameters(*args, context);
     bool written = true;
     for (int number = 1; number <= count; ++number) {
@@ -99,7 +127,12 @@ int app_main(int argc, char** argv) {
     app_handle_signals();
     AppArgs args;
     char message[512] = "";
-    if (app_parse_args_explained(&args, argc, argv, message, sizeof message) != 0) {
+    const int parsed = app_parse_args_explained(&args, argc, argv, message, sizeof message);
+    if (parsed == APP_PARSE_HELP) {
+        std::printf("%s", G_HELP_TEXT);
+        return app_console_was_written() ? 0 : EXIT_FAILURE;
+    }
+    if (parsed != APP_PARSE_OK) {
         // A typo must never start a benchmark: say what was wrong and how to call the program.
         print_error(message);
         std::fprintf(stderr, "%s", G_HELP_TEXT);
@@ -121,7 +154,10 @@ int app_main(int argc, char** argv) {
         tb_cleanup(context);
         return EXIT_FAILURE;
     }
-    apply_settings(context, &args);
+    if (!apply_settings(context, &args)) {
+        tb_cleanup(context);
+        return EXIT_FAILURE;
+    }
     app_warn_before_benchmark(context);
     bool written = false;
     if (args.repetitions > 0) {

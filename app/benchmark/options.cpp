@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include "console.h"
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -28,8 +26,6 @@ namespace {
 
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
 const double DEFAULT_EXECUTION_TIME = 0.5;
-
-enum { PARSE_ERROR = -1 };
 
 void set_defaults(AppArgs* args) {
     args->core_count = 0;
@@ -114,7 +110,7 @@ __attribute__((format(printf, 3, 4))) int refuse(char* message, std::size_t size
         std::vsnprintf(message, size, format, arguments);
         va_end(arguments);
     }
-    return PARSE_ERROR;
+    return APP_PARSE_ERROR;
 }
 
 // Base-10 count; text after the number is ignored ("12cores" is 12). False for a text with no
@@ -236,9 +232,9 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
         if (argument[0] != '-') {
             return refuse(message, message_size, "unexpected argument '%s'", argument);
         }
+        // A help request ends the reading; the caller prints the usage text.
         if (is_help_request(argument)) {
-            std::printf("%s", G_HELP_TEXT);
-            std::exit(app_console_was_written() ? 0 : EXIT_FAILURE);
+            return APP_PARSE_HELP;
         }
         // Like a help request, the version ends the reading wherever it stands.
         if (std::strcmp(argument, "--version") == 0) {

@@ -32,11 +32,16 @@ enum { APP_MAX_REPETITIONS = 1000 };
 
 extern const char* G_HELP_TEXT;
 
-/* 0 when every argument was used; -1 when args is null or an argument cannot be used, with the
- * settings read before it and the defaults for the rest in place. A help request prints the
- * usage text and ends the program with status 0. */
+/* What the parser found: every argument used, an argument it cannot use, or a help request. */
+enum { APP_PARSE_OK = 0, APP_PARSE_ERROR = -1, APP_PARSE_HELP = 1 };
+
+/* APP_PARSE_OK when every argument was used; APP_PARSE_ERROR when args is null or an argument
+ * cannot be used, with the settings read before it and the defaults for the rest in place;
+ * APP_PARSE_HELP for a help request (-h, --help), which ends the reading: the caller prints the
+ * usage text. Prints nothing and never ends the program. */
 int app_parse_args(AppArgs* args, int argc, char** argv);
-/* app_parse_args that also explains a -1: one line naming the argument it could not use. */
+/* app_parse_args that also explains an APP_PARSE_ERROR: one line naming the argument it could
+ * not use. */
 int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size);
 
