@@ -8,7 +8,8 @@
  * - TB_TEST_ENGINE_OUT_OF_MEMORY=N: engine thread N (from 1) of every run cannot get its
  *   records; with 0, no verification pass can.
  * - TB_TEST_SIGNAL_WHILE_WRITING=N: signal N is sent to the process while each report is
- *   written, after its temporary file is whole and before it replaces the report. */
+ *   written, after its temporary file is whole and before it replaces the report; also for a
+ *   file of tb_write_report_file, which applies this switch itself. */
 #ifndef TAMREL_LIB_SRC_TEST_HOOKS_H
 #define TAMREL_LIB_SRC_TEST_HOOKS_H
 

@@ -236,7 +236,8 @@ TB_API int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t*
  * TB_STATUS_NULL_POINTER for a null path; TB_STATUS_FILE_ERROR when the file cannot be created,
  * written, synced or renamed, with errno telling why, and the previous report left as it was;
  * TB_STATUS_FILE_ERROR also when path names something other than a regular file (errno EISDIR
- * for a folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced;
+ * for a folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced,
+ * and for an empty path (errno ENOENT);
  * TB_STATUS_OUT_OF_MEMORY (errno ENOMEM) when the new file's name cannot be had. */
 TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
@@ -410,7 +411,7 @@ TB_API int tb_score_precision(double value);
  * cannot make it wait. TB_STATUS_OK when a report can be written; TB_STATUS_NULL_POINTER for a
  * null path; TB_STATUS_OUT_OF_MEMORY (errno ENOMEM) when the new file's name cannot be had; else
  * TB_STATUS_FILE_ERROR with errno telling why (EISDIR for a folder, EEXIST for a link, FIFO,
- * device or socket). */
+ * device or socket, ENOENT for an empty path or a missing folder). */
 TB_API int tb_check_report_path(const char* path);
 
 /* Writes size bytes of data to path as the report writers write a report, for a program that
