@@ -23,20 +23,24 @@ namespace {
 constexpr double COMPARE_SECONDS = 60.0;
 
 const char USAGE_TEXT[] =
-    "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
-    "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
+    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower] OLD.json NEW.json\n"
+    "       tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower]\n"
+    "                      OLD.json... -- NEW.json...\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
     "\t -p <percent>  ..... mark figures that moved by more than this  [default 5]\n"
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
-    "\t --csv         ..... with --fleet: the table as CSV\n"
+    "\t --csv         ..... the comparison's or the fleet's table as CSV\n"
+    "\t --markdown    ..... the comparison's table as Markdown\n"
+    "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
     "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
     "\t -h, --help    ..... show this text\n"
+    "\t --version     ..... show the version\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
-    "3 the fleet has outliers.\n";
+    "3 the fleet has outliers, or --fail-if-slower and something is slower.\n";
 
 // What a comparison of one record against one says beside its table.
 const char PAIR_NOTE[] =
@@ -54,6 +58,11 @@ Json record_of(const tb_result_t& result, const tb_benchmark_settings_t& setting
 
 Json full_6_record() {
     return record_of(full_6(), {TB_MODE_FULL, 6, 0.5});
+}
+
+// One thread: the Multi core and Quad core slots are copies of Single core.
+Json full_1_record() {
+    return record_of(full_1(), {TB_MODE_FULL, 1, 0.5});
 }
 
 // A Manual run of the Non optimized build: one run of 24 kernels.
@@ -203,6 +212,12 @@ std::vector<std::string> with_options(std::vector<std::string> options,
     return options;
 }
 
+const char CHANGE_WARNINGS[] =
+    "tamrel_compare: Warning: the usable processor counts differ (12 against 1): a benchmark on "
+    "the detected count runs other thread counts\n"
+    "tamrel_compare: Warning: the new side's score varies by 14.0 % (coefficient of variation of "
+    "4 records, 459 to 626), more than 5 %: its medians stand on noisy repetitions\n";
+
 std::vector<CompareCase> compare_cases() {
     return {
         // Records that hold the same figures: every ratio 1, nothing marked.
@@ -272,6 +287,36 @@ std::vector<CompareCase> compare_cases() {
         // Two and three records: medians and threshold marks, no p-values.
         {"too_few_for_the_test", sides({"quiet_a1", "quiet_a2"}, {"busy_1", "busy_2", "quiet_b1"}),
          measured_records(), 0, "too_few", "", ""},
+        // Copies of Single core (one thread) are named and not compared: 24 kernels per build.
+        {"copies_left_out", OLD_NEW,
+         pair_of(full_1_record, [](Json& r) { scale_kernel(r, 3, 0.5); }), 0, "copies", "",
+         PAIR_NOTE},
+        // CI's forms: a slower kernel fails the run with --fail-if-slower; the table alone as CSV
+        // or Markdown, spreads and all.
+        {"fail_if_slower", with_options({"--fail-if-slower"}, sides(UNDISTURBED, BUSY)),
+         measured_records(), 3, "change", "", ""},
+        {"fail_if_slower_without_a_slower_figure",
+         with_options({"--fail-if-slower"}, sides(QUIET_A, QUIET_B)), measured_records(), 0,
+         "noise", "", ""},
+        {"csv", with_options({"--csv"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
+         "change_csv", "", CHANGE_WARNINGS},
+        {"markdown", with_options({"--markdown"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
+         "change_markdown", "", CHANGE_WARNINGS},
+        // A side whose score spreads by more than 5 %: named in the head, and on standard error
+        // when the table goes alone.
+        {"noisy_side", sides({"quiet_a1", "busy_1", "quiet_a3"}, QUIET_B), measured_records(), 0,
+         "noisy_side", "", ""},
+        {"noisy_side_csv",
+         with_options({"--csv"}, sides({"quiet_a1", "busy_1", "quiet_a3"}, QUIET_B)),
+         measured_records(), 0, "noisy_side_csv", "",
+         "tamrel_compare: Warning: the usable processor counts differ (12 / 1 against 12): a "
+         "benchmark on the detected count runs other thread counts\n"
+         "tamrel_compare: Warning: the old side's score varies by 46.0 % (coefficient of "
+         "variation of 3 records, 459 to 1255), more than 5 %: its medians stand on noisy "
+         "repetitions\n"
+         "tamrel_compare: Warning: the new side's score varies by 19.4 % (coefficient of "
+         "variation of 4 records, 786 to 1240), more than 5 %: its medians stand on noisy "
+         "repetitions\n"},
         {"fleet", with_options({"--fleet"}, measured(FLEET)), measured_records(), 3, "fleet", "",
          ""},
         {"fleet_csv", with_options({"--fleet", "--csv"}, measured(FLEET)), measured_records(), 3,
@@ -469,13 +514,27 @@ std::vector<CompareCase> compare_cases() {
          nullptr,
          "",
          usage_error("'--' may separate the sides only once")},
-        {"csv_without_fleet",
-         {"--csv", "a.json", "b.json"},
+        {"markdown_of_a_fleet",
+         {"--fleet", "--markdown", "a.json"},
          nullptr,
          2,
          nullptr,
          "",
-         usage_error("option '--csv' belongs to the fleet view (--fleet)")},
+         usage_error("option '--markdown' belongs to a comparison, not the fleet view")},
+        {"fail_if_slower_of_a_fleet",
+         {"--fleet", "--fail-if-slower", "a.json"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("option '--fail-if-slower' belongs to a comparison, not the fleet view")},
+        {"csv_and_markdown",
+         {"--csv", "--markdown", "a.json", "b.json"},
+         nullptr,
+         2,
+         nullptr,
+         "",
+         usage_error("the table is either CSV (--csv) or Markdown (--markdown)")},
         {"html_without_page",
          {"--fleet", "a.json", "--html"},
          nullptr,
@@ -511,11 +570,18 @@ TEST(TamrelCompare, ComparesRecordsOrSaysWhatIsWrong) {
         EXPECT_EQ(run.exit_status, c.exit_status);
         EXPECT_EQ(run.err, c.err);
         if (c.golden != nullptr) {
-            const std::string golden = c.golden;
-            const bool csv = golden.size() > 4 && golden.substr(golden.size() - 4) == "_csv";
-            expect_golden("compare_" + (csv ? golden.substr(0, golden.size() - 4) : golden) +
-                              (csv ? ".csv" : ".txt"),
-                          run.out);
+            // "NAME_csv" and "NAME_markdown" are the goldens NAME.csv and NAME.md.
+            std::string golden = c.golden;
+            std::string suffix = ".txt";
+            for (const auto& [form, file_suffix] :
+                 {std::pair<std::string, const char*>{"_csv", ".csv"}, {"_markdown", ".md"}}) {
+                if (golden.size() > form.size() &&
+                    golden.compare(golden.size() - form.size(), form.size(), form) == 0) {
+                    golden.resize(golden.size() - form.size());
+                    suffix = file_suffix;
+                }
+            }
+            expect_golden("compare_" + golden + suffix, run.out);
         } else {
             EXPECT_EQ(run.out, c.out);
         }

@@ -7,6 +7,7 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "differences.h"
 #include "mann_whitney.h"
+#include "table_export.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr char ROW_FORMAT[] = "%-18s%12s %12s %9s";
+constexpr char SPREAD_FORMAT[] = " %7s %19s %7s %19s";
 constexpr char P_FORMAT[] = " %8s";
 constexpr char MISSING[] = "n/a";
 constexpr char NO_RATIO[] = "-";
@@ -76,11 +78,49 @@ struct Tally {
     int noise;
 };
 
+// How far one side's values of a figure spread: over the values that are numbers, the
+// coefficient of variation (sample standard deviation over the mean) and the extremes; shown
+// only for a side of 2 or more such values.
+struct Spread {
+    int count;
+    double variation;
+    double minimum;
+    double maximum;
+};
+
+// One line of the table as the CSV and Markdown forms take it.
+struct Row {
+    std::string section;
+    std::string figure;
+    std::string kernel;
+    double old_value;
+    double new_value;
+    // 0 when there is no ratio.
+    double ratio;
+    // NaN when there is no rank test.
+    double p;
+    std::string old_text;
+    std::string new_text;
+    std::string ratio_text;
+    std::string p_text;
+    std::string mark;
+    Spread old_spread;
+    Spread new_spread;
+    std::string old_spread_text[2];
+    std::string new_spread_text[2];
+};
+
 struct Printer {
     std::string text;
     double percent;
     Verdict verdict;
     Tally kernels;
+    // Whether the rows show each side's spread: some side has 2 or more records.
+    bool spread;
+    // The heading the rows below belong to ("Scores", "Non optimized, Single core").
+    std::string section;
+    std::vector<Row> rows;
+    CompareOutcome outcome;
 };
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -120,6 +160,35 @@ template <typename Figure> Values values_of(const CompareSide& side, Figure figu
     return values;
 }
 
+Values numbers_of(Values values) {
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](double value) { return std::isnan(value); }),
+                 values.end());
+    return values;
+}
+
+Spread spread_of(const Values& all) {
+    const Values values = numbers_of(all);
+    Spread spread = {static_cast<int>(values.size()), NAN, NAN, NAN};
+    if (values.size() < 2) {
+        return spread;
+    }
+    spread.minimum = *std::min_element(values.begin(), values.end());
+    spread.maximum = *std::max_element(values.begin(), values.end());
+    double sum = 0.0;
+    for (const double value : values) {
+        sum += value;
+    }
+    const double mean = sum / static_cast<double>(values.size());
+    double squares = 0.0;
+    for (const double value : values) {
+        squares += (value - mean) * (value - mean);
+    }
+    const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
+    spread.variation = mean != 0.0 && std::isfinite(deviation) ? deviation / std::fabs(mean) : NAN;
+    return spread;
+}
+
 // The median of the values that are not NaN (a record held the figure as null); NaN when
 // there is none.
 double median_of(Values values) {
@@ -156,12 +225,13 @@ Mark movement(const Printer& p, double old_value, double new_value) {
 // The rank test's p-value as text ("-" when there is none) and the mark it allows: a move
 // beyond the threshold stands only with p < SIGNIFICANCE; p at or above it is noise.
 Mark tested_mark(Mark moved, bool has_ratio, const Values& old_values, const Values& new_values,
-                 Text* p_text) {
+                 Text* p_text, double* p_value) {
     RankTest test = {};
     if (!has_ratio || !rank_test(old_values, new_values, &test)) {
         std::snprintf(p_text->text, sizeof p_text->text, "%s", NO_RATIO);
         return MARK_NONE;
     }
+    *p_value = test.p;
     if (test.p < 0.0001) {
         std::snprintf(p_text->text, sizeof p_text->text, "<0.0001");
     } else {
@@ -190,26 +260,73 @@ const char* mark_text(Mark mark, const Marks& marks) {
 // The way a figure's values print: speeds at the reports' precision, ratios with 2 decimals.
 using Formatter = Text (*)(double value);
 
-// One line: label, old, new, new/old, the p-value where the rank test runs, the mark and a name
-// after it (a kernel's).
+// The coefficient of variation in percent, and "min-max"; "-" for a side without a spread.
+void spread_texts(const Spread& spread, Formatter format, std::string texts[2]) {
+    if (spread.count < 2) {
+        texts[0] = NO_RATIO;
+        texts[1] = NO_RATIO;
+        return;
+    }
+    texts[0] = std::isnan(spread.variation) ? std::string(NO_RATIO)
+                                            : format_text("%.1f%%", spread.variation * 100.0);
+    texts[1] = std::string(format(spread.minimum).text) + "-" + format(spread.maximum).text;
+}
+
+// The score a side's noise is judged by: the overall score, or for a Manual benchmark, which has
+// none, its Manual run's (of the build that ran it).
+double noise_score(const Record& record) {
+    const double overall = record.builds[TB_NON_OPTIMIZED].score;
+    if (std::isfinite(overall) && overall > 0.0) {
+        return overall;
+    }
+    for (const RecordBuild& build : record.builds) {
+        if (build.runs[TB_RUN_MANUAL].present) {
+            return build.runs[TB_RUN_MANUAL].score;
+        }
+    }
+    return overall;
+}
+
+// One line: label, old, new, new/old, each side's spread where a side has several records, the
+// p-value where the rank test runs, the mark and a name after it (a kernel's).
 Mark write_row(Printer* p, const char* label, const Values& old_values, const Values& new_values,
                Formatter format, const Marks& marks, const std::string& name = std::string()) {
-    const double old_value = median_of(old_values);
-    const double new_value = median_of(new_values);
-    const double ratio = ratio_of(old_value, new_value);
-    Text ratio_text;
-    std::snprintf(ratio_text.text, sizeof ratio_text.text, "%.3f", ratio);
-    Mark mark = movement(*p, old_value, new_value);
-    std::string row = format_text(ROW_FORMAT, label, format(old_value).text, format(new_value).text,
-                                  ratio != 0.0 ? ratio_text.text : NO_RATIO);
+    Row row = {};
+    row.section = p->section;
+    row.figure = label;
+    row.kernel = name;
+    row.old_value = median_of(old_values);
+    row.new_value = median_of(new_values);
+    row.ratio = ratio_of(row.old_value, row.new_value);
+    row.p = NAN;
+    row.old_text = format(row.old_value).text;
+    row.new_text = format(row.new_value).text;
+    row.ratio_text = row.ratio != 0.0 ? format_text("%.3f", row.ratio) : NO_RATIO;
+    Mark mark = movement(*p, row.old_value, row.new_value);
+    std::string line = format_text(ROW_FORMAT, label, row.old_text.c_str(), row.new_text.c_str(),
+                                   row.ratio_text.c_str());
+    if (p->spread) {
+        row.old_spread = spread_of(old_values);
+        row.new_spread = spread_of(new_values);
+        spread_texts(row.old_spread, format, row.old_spread_text);
+        spread_texts(row.new_spread, format, row.new_spread_text);
+        line += format_text(SPREAD_FORMAT, row.old_spread_text[0].c_str(),
+                            row.old_spread_text[1].c_str(), row.new_spread_text[0].c_str(),
+                            row.new_spread_text[1].c_str());
+    }
     int mark_width = MARK_WIDTH;
     if (p->verdict == VERDICT_TESTED) {
         Text p_text;
-        mark = tested_mark(mark, ratio != 0.0, old_values, new_values, &p_text);
-        row += format_text(P_FORMAT, p_text.text);
+        mark = tested_mark(mark, row.ratio != 0.0, old_values, new_values, &p_text, &row.p);
+        row.p_text = p_text.text;
+        line += format_text(P_FORMAT, p_text.text);
         mark_width = TESTED_MARK_WIDTH;
     }
-    end_row(p, row + format_text("  %-*s  ", mark_width, mark_text(mark, marks)) + name);
+    row.mark = mark_text(mark, marks);
+    // Only speeds count as slower: a lower MP ratio or optimized ratio is no slower machine.
+    p->outcome.slower = p->outcome.slower || (mark == MARK_DOWN && &marks == &SPEED_MARKS);
+    end_row(p, line + format_text("  %-*s  ", mark_width, row.mark.c_str()) + name);
+    p->rows.push_back(row);
     return mark;
 }
 
@@ -229,6 +346,9 @@ void write_column_heads(Printer* p) {
         return;
     }
     std::string row = format_text(ROW_FORMAT, "", "Old median", "New median", "New/old");
+    if (p->spread) {
+        row += format_text(SPREAD_FORMAT, "Old CV", "Old min-max", "New CV", "New min-max");
+    }
     if (p->verdict == VERDICT_TESTED) {
         row += format_text(P_FORMAT, "p");
     }
@@ -369,6 +489,21 @@ void write_verdict_head(Printer* p, const CompareInput& input) {
     }
 }
 
+// A warning naming the side when its score varies by more than COMPARE_NOISY_PERCENT; empty
+// when it does not or the side has a single record.
+std::string noisy_side_warning(const char* role, const CompareSide& side) {
+    const Spread spread = spread_of(values_of(side, noise_score));
+    if (spread.count < 2 || !(spread.variation * 100.0 > COMPARE_NOISY_PERCENT)) {
+        return std::string();
+    }
+    return format_text("Warning: the %s side's score varies by %.1f %% (coefficient of variation "
+                       "of %i records, %s to %s), more than %g %%: its medians stand on noisy "
+                       "repetitions",
+                       role, spread.variation * 100.0, spread.count,
+                       format_speed(spread.minimum).text, format_speed(spread.maximum).text,
+                       COMPARE_NOISY_PERCENT);
+}
+
 void write_head(Printer* p, const CompareInput& input) {
     const bool show_host = any_host(input);
     write_side_head(p, "Old", *input.old_side, show_host);
@@ -377,10 +512,20 @@ void write_head(Printer* p, const CompareInput& input) {
         p->text +=
             format_text("The settings differ: each run type that both records hold is compared.\n");
     }
-    for (const std::string& line :
-         record_differences({group_of(*input.old_side), group_of(*input.new_side)})) {
+    std::vector<std::string> warnings =
+        record_differences({group_of(*input.old_side), group_of(*input.new_side)});
+    for (const auto& [role, side] :
+         {std::pair<const char*, const CompareSide*>{"old", input.old_side},
+          {"new", input.new_side}}) {
+        const std::string noisy = noisy_side_warning(role, *side);
+        if (!noisy.empty()) {
+            warnings.push_back(noisy);
+        }
+    }
+    for (const std::string& line : warnings) {
         p->text += line + "\n";
     }
+    p->outcome.warnings = warnings;
     write_verdict_head(p, input);
 }
 
@@ -390,6 +535,7 @@ void write_scores(Printer* p, const CompareInput& input) {
     const auto overall = [](const Record& r) { return r.builds[TB_NON_OPTIMIZED].score; };
     const auto optimized = [](const Record& r) { return r.builds[TB_OPTIMIZED].score; };
     const auto ratio = [](const Record& r) { return r.builds[TB_OPTIMIZED].optimized_ratio; };
+    p->section = "Scores";
     write_column_heads(p);
     write_speed_row(p, "Overall score", values_of(old_side, overall), values_of(new_side, overall));
     write_speed_row(p, "Optimized score", values_of(old_side, optimized),
@@ -405,6 +551,7 @@ void write_run(Printer* p, const CompareInput& input, int build, int kind) {
                            time_text(old_run.time_per_kernel).c_str(),
                            threads_text(new_run.threads).c_str(),
                            time_text(new_run.time_per_kernel).c_str());
+    p->section = std::string(TB_OPTIMIZATION_NAMES[build]) + ", " + TB_RUN_TYPE_NAMES[kind];
     const auto run_of = [build, kind](const Record& r) -> const RecordRun& {
         return r.builds[build].runs[kind];
     };
@@ -472,12 +619,59 @@ std::string held_by_some(const CompareSide& side) {
     });
 }
 
+// The run type a side's slot is a copy of (in any of its records), -1 when every record's run
+// filled it itself.
+int copy_source(const CompareSide& side, int build, int kind) {
+    for (const Record& record : side.records) {
+        const int source = record.builds[build].runs[kind].copy_of;
+        if (source >= 0) {
+            return source;
+        }
+    }
+    return -1;
+}
+
+// A slot that repeats another run's figures on a side: comparing it again would count that run
+// twice, so it is named and left out of the tests and the tally.
+void write_copy(Printer* p, int build, int kind, int old_source, int new_source) {
+    std::string what;
+    if (old_source == new_source) {
+        what = std::string("a copy of ") + TB_RUN_TYPE_NAMES[old_source] + " on both sides";
+    } else {
+        for (const auto& [role, source] :
+             {std::pair<const char*, int>{"old", old_source}, {"new", new_source}}) {
+            if (source >= 0) {
+                what += (what.empty() ? "" : ", ") + std::string("a copy of ") +
+                        TB_RUN_TYPE_NAMES[source] + " on the " + role + " side";
+            }
+        }
+    }
+    p->text += format_text("\n%s, %s: %s, not compared again\n", TB_OPTIMIZATION_NAMES[build],
+                           TB_RUN_TYPE_NAMES[kind], what.c_str());
+    Row row = {};
+    row.section = std::string(TB_OPTIMIZATION_NAMES[build]) + ", " + TB_RUN_TYPE_NAMES[kind];
+    row.figure = "copy";
+    row.old_value = NAN;
+    row.new_value = NAN;
+    row.p = NAN;
+    row.mark = what;
+    p->rows.push_back(row);
+}
+
 void write_runs(Printer* p, const CompareInput& input) {
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
-            if (all_hold(*input.old_side, build, kind) && all_hold(*input.new_side, build, kind)) {
-                write_run(p, input, build, kind);
+            if (!all_hold(*input.old_side, build, kind) ||
+                !all_hold(*input.new_side, build, kind)) {
+                continue;
             }
+            const int old_source = copy_source(*input.old_side, build, kind);
+            const int new_source = copy_source(*input.new_side, build, kind);
+            if (old_source >= 0 || new_source >= 0) {
+                write_copy(p, build, kind, old_source, new_source);
+                continue;
+            }
+            write_run(p, input, build, kind);
         }
     }
 }
@@ -541,13 +735,97 @@ Verdict verdict_of(const CompareInput& input) {
     return old_count >= needed && new_count >= needed ? VERDICT_TESTED : VERDICT_TOO_FEW;
 }
 
+// ---- the table as CSV and as Markdown ----
+
+std::string csv_spread_number(const Spread& spread, double value) {
+    return spread.count >= 2 ? export_number(value) : std::string();
+}
+
+std::string table_as_csv(const Printer& p) {
+    std::string text =
+        export_csv_line({"section", "figure", "kernel", "old", "new", "new_over_old", "p", "mark",
+                         "old_cv", "old_min", "old_max", "new_cv", "new_min", "new_max"});
+    for (const Row& row : p.rows) {
+        text +=
+            export_csv_line({row.section, row.figure, row.kernel, export_number(row.old_value),
+                             export_number(row.new_value),
+                             row.ratio != 0.0 ? export_number(row.ratio) : "", export_number(row.p),
+                             row.mark, csv_spread_number(row.old_spread, row.old_spread.variation),
+                             csv_spread_number(row.old_spread, row.old_spread.minimum),
+                             csv_spread_number(row.old_spread, row.old_spread.maximum),
+                             csv_spread_number(row.new_spread, row.new_spread.variation),
+                             csv_spread_number(row.new_spread, row.new_spread.minimum),
+                             csv_spread_number(row.new_spread, row.new_spread.maximum)});
+    }
+    return text;
+}
+
+// The columns as the text table has them: the rank test's and the spreads' only where they
+// apply.
+std::string table_as_markdown(const Printer& p) {
+    const bool tested = p.verdict == VERDICT_TESTED;
+    ExportCells heads = {"Run", "Figure", p.verdict == VERDICT_PAIR ? "Old" : "Old median",
+                         p.verdict == VERDICT_PAIR ? "New" : "New median", "New/old"};
+    std::vector<bool> right = {false, false, true, true, true};
+    if (p.spread) {
+        heads.insert(heads.end(), {"Old CV", "Old min-max", "New CV", "New min-max"});
+        right.insert(right.end(), {true, true, true, true});
+    }
+    if (tested) {
+        heads.emplace_back("p");
+        right.push_back(true);
+    }
+    heads.emplace_back("Mark");
+    right.push_back(false);
+    std::string text = export_markdown_row(heads) + export_markdown_rule(right);
+    for (const Row& row : p.rows) {
+        const bool copy = row.figure == "copy";
+        ExportCells cells = {row.section,
+                             row.kernel.empty() ? row.figure : row.figure + " " + row.kernel,
+                             row.old_text, row.new_text, row.ratio_text};
+        if (p.spread) {
+            cells.insert(cells.end(), {row.old_spread_text[0], row.old_spread_text[1],
+                                       row.new_spread_text[0], row.new_spread_text[1]});
+        }
+        if (tested) {
+            cells.push_back(row.p_text);
+        }
+        cells.push_back(row.mark);
+        if (copy) {
+            // A copy names only what it copies.
+            std::fill(cells.begin() + 1, cells.end() - 1, std::string());
+            cells[1] = "copy";
+        }
+        text += export_markdown_row(cells);
+    }
+    return text;
+}
+
 } // namespace
 
-int compare_print(std::FILE* out, const CompareInput& input) {
-    Printer p = {std::string(), input.percent, verdict_of(input), {0, 0, 0, 0}};
+int compare_print(std::FILE* out, const CompareInput& input, CompareOutcome* outcome) {
+    Printer p = {std::string(),
+                 input.percent,
+                 verdict_of(input),
+                 {0, 0, 0, 0},
+                 input.old_side->records.size() >= 2 || input.new_side->records.size() >= 2,
+                 std::string(),
+                 {},
+                 {false, {}}};
     write_head(&p, input);
     write_scores(&p, input);
     write_runs(&p, input);
     write_closing(&p, input);
+    if (outcome != nullptr) {
+        *outcome = p.outcome;
+    }
+    switch (input.format) {
+        case COMPARE_CSV:
+            return std::fputs(table_as_csv(p).c_str(), out);
+        case COMPARE_MARKDOWN:
+            return std::fputs(table_as_markdown(p).c_str(), out);
+        case COMPARE_TEXT:
+            break;
+    }
     return std::fputs(p.text.c_str(), out);
 }

@@ -1,7 +1,7 @@
 // tamrel_compare: compares JSON records of the benchmark, one or more on each side, or ranks a
 // fleet of them. Exit status 0 when it compared, 1 when a file is missing or holds no record it
 // can read (or the output cannot be written), 2 for a bad command line, and 3 when the fleet
-// view flagged an outlier.
+// view flagged an outlier or, with --fail-if-slower, the comparison marked a speed slower.
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "compare.h"
 #include "fleet.h"
@@ -24,22 +24,27 @@ constexpr char PROGRAM_NAME[] = "tamrel_compare";
 constexpr double DEFAULT_PERCENT = 5.0;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTLIERS = 3;
+constexpr int EXIT_SLOWER = 3;
 
 constexpr char USAGE_TEXT[] =
-    "Usage: tamrel_compare [-p <percent>] OLD.json NEW.json\n"
-    "       tamrel_compare [-p <percent>] OLD.json... -- NEW.json...\n"
+    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower] OLD.json NEW.json\n"
+    "       tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower]\n"
+    "                      OLD.json... -- NEW.json...\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
     "\t -p <percent>  ..... mark figures that moved by more than this  [default 5]\n"
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
-    "\t --csv         ..... with --fleet: the table as CSV\n"
+    "\t --csv         ..... the comparison's or the fleet's table as CSV\n"
+    "\t --markdown    ..... the comparison's table as Markdown\n"
+    "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
     "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
     "\t -h, --help    ..... show this text\n"
+    "\t --version     ..... show the version\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
-    "3 the fleet has outliers.\n";
+    "3 the fleet has outliers, or --fail-if-slower and something is slower.\n";
 
 struct Options {
     std::vector<std::string> old_paths;
@@ -47,11 +52,21 @@ struct Options {
     bool separated;
     bool fleet;
     bool csv;
+    bool markdown;
+    bool fail_if_slower;
     const char* html;
     // Notes of benchmarks that made no record, "NAME: reason".
     std::vector<std::string> failures;
     double percent;
 };
+
+// The name and version, and the compiler that built the program; it runs no engine, so it
+// names no engine copies, but the record formats it reads.
+void print_version() {
+    std::printf("%s (Brellwin Tamrel Benchmark) %s\n", PROGRAM_NAME, TB_COMPARE_VERSION);
+    std::printf("Compiler: %s\n", TB_COMPARE_COMPILER);
+    std::printf("Reads JSON records of format 1 to %i\n", TB_JSON_FORMAT_VERSION);
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n%s", PROGRAM_NAME, message.c_str(), USAGE_TEXT);
@@ -79,14 +94,20 @@ int check_files(const Options& options) {
         if (options.old_paths.empty() && options.failures.empty()) {
             return usage_error("the fleet view needs one or more records");
         }
+        if (options.markdown || options.fail_if_slower) {
+            return usage_error(std::string("option '") +
+                               (options.markdown ? "--markdown" : "--fail-if-slower") +
+                               "' belongs to a comparison, not the fleet view");
+        }
         return 0;
     }
-    if (options.csv || options.html != nullptr || !options.failures.empty()) {
-        const char* option = options.csv               ? "--csv"
-                             : options.html != nullptr ? "--html"
-                                                       : "--failed";
+    if (options.html != nullptr || !options.failures.empty()) {
+        const char* option = options.html != nullptr ? "--html" : "--failed";
         return usage_error(std::string("option '") + option +
                            "' belongs to the fleet view (--fleet)");
+    }
+    if (options.csv && options.markdown) {
+        return usage_error("the table is either CSV (--csv) or Markdown (--markdown)");
     }
     if (options.separated) {
         if (options.old_paths.empty() || options.new_paths.empty()) {
@@ -144,9 +165,14 @@ int parse_argument(int argc, char** argv, int* index, Options* options) {
         options->failures.emplace_back(value);
         return 0;
     }
-    if (argument == "--fleet" || argument == "--csv") {
-        (argument == "--fleet" ? options->fleet : options->csv) = true;
-        return 0;
+    for (const auto& [name, flag] : {std::pair<const char*, bool*>{"--fleet", &options->fleet},
+                                     {"--csv", &options->csv},
+                                     {"--markdown", &options->markdown},
+                                     {"--fail-if-slower", &options->fail_if_slower}}) {
+        if (argument == name) {
+            *flag = true;
+            return 0;
+        }
     }
     if (argument == "--") {
         if (options->separated) {
@@ -168,6 +194,10 @@ int parse_options(int argc, char** argv, Options* options) {
         const std::string argument = argv[index];
         if (argument == "-h" || argument == "--help") {
             std::printf("%s", USAGE_TEXT);
+            std::exit(0);
+        }
+        if (argument == "--version") {
+            print_version();
             std::exit(0);
         }
         const int status = parse_argument(argc, argv, &index, options);
@@ -236,12 +266,22 @@ int run_comparison(const Options& options) {
     }
     const CompareSide old_side = side_of(old_entries);
     const CompareSide new_side = side_of(new_entries);
+    const CompareFormat format = options.csv        ? COMPARE_CSV
+                                 : options.markdown ? COMPARE_MARKDOWN
+                                                    : COMPARE_TEXT;
+    CompareOutcome outcome = {false, {}};
     errno = 0;
-    if (compare_print(stdout, {&old_side, &new_side, options.percent}) < 0 ||
+    if (compare_print(stdout, {&old_side, &new_side, options.percent, format}, &outcome) < 0 ||
         std::fflush(stdout) != 0) {
         return output_failed();
     }
-    return 0;
+    // The text form has its warnings in its head; a table alone leaves them to standard error.
+    if (format != COMPARE_TEXT) {
+        for (const std::string& warning : outcome.warnings) {
+            std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, warning.c_str());
+        }
+    }
+    return options.fail_if_slower && outcome.slower ? EXIT_SLOWER : 0;
 }
 
 // A benchmark that made no record, from its note "NAME: reason"; its texts cleaned like a
@@ -422,7 +462,7 @@ int run_fleet(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = {{}, {}, false, false, false, nullptr, {}, DEFAULT_PERCENT};
+    Options options = {{}, {}, false, false, false, false, false, nullptr, {}, DEFAULT_PERCENT};
     const int status = parse_options(argc, argv, &options);
     if (status != 0) {
         return status;

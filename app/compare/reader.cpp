@@ -249,6 +249,15 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
         return refuse(check, "not a benchmark record: run type '" + name + "' appears twice");
     }
     out->present = true;
+    std::string copied;
+    if (!read_text(check, run, where, TB_KEY_RUN_COPY_OF, &copied)) {
+        return false;
+    }
+    out->copy_of = copied.empty() ? -1 : run_kind(copied);
+    if (!copied.empty() && out->copy_of < 0) {
+        return refuse(check, "not a benchmark record: '" + key_path(where, TB_KEY_RUN_COPY_OF) +
+                                 "' names no run type ('" + copied + "')");
+    }
     return read_count(check, run, where, TB_KEY_RUN_THREADS, &out->threads) &&
            read_number(check, run, where, TB_KEY_RUN_TIME_PER_KERNEL, &out->time_per_kernel) &&
            read_number(check, run, where, TB_KEY_RUN_SCORE, &out->score) &&
@@ -318,6 +327,7 @@ void clear_record(Record* record) {
         for (RecordRun& run : build.runs) {
             run.present = false;
             run.threads = -1;
+            run.copy_of = -1;
         }
     }
 }

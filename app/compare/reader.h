@@ -18,6 +18,9 @@ struct RecordRun {
     double time_per_kernel;
     double score;
     double mp_ratio;
+    // The run type whose figures the benchmark copied into this slot (Quad core on 2 to 4
+    // threads, Multi and Quad core on one thread); -1 for a slot a run filled itself.
+    int copy_of;
     double kernels[TB_KERNEL_COUNT];
     std::string kernel_names[TB_KERNEL_COUNT];
 };
