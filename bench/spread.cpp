@@ -17,6 +17,7 @@
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "context.h"
+#include "placement.h"
 #include "platform/platform.h"
 
 #include <malloc.h>
@@ -62,7 +63,7 @@ struct Variant {
     Records records = RECORDS_DEFAULT;
     size_t alignment = 0;
     double warm_up = -1.0; // the library's choice; seconds to override it
-    int pin = -1;          // the library's choice; 0 or 1 to override it
+    int pin = -1;          // the library's choice; a placement rule (placement.h) to override it
 };
 
 bool parse_records(const std::string& value, Variant* variant) {
@@ -110,10 +111,12 @@ bool parse_variant(const std::string& text, Variant* variant) {
                 return false;
             }
         } else if (key == "pin") {
-            if (value != "on" && value != "off") {
+            if (value != "on" && value != "off" && value != "mask") {
                 return false;
             }
-            variant->pin = value == "on" ? 1 : 0;
+            variant->pin = value == "on"    ? int{TB_PLACEMENT_TOPOLOGY}
+                           : value == "off" ? int{TB_PLACEMENT_SCHEDULER}
+                                            : int{PLACEMENT_MASK_ORDER};
         } else if (key == "warm-up") {
             if (!parse_number(value, &variant->warm_up)) {
                 return false;
@@ -184,7 +187,11 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
             break;
     }
     if (variant.pin >= 0) {
-        context->hooks.pin_engine_threads = variant.pin;
+        if (variant.pin == PLACEMENT_MASK_ORDER) {
+            context->hooks.placement_in_mask_order = 1;
+        } else {
+            context->settings.placement = variant.pin;
+        }
     }
     if (variant.warm_up >= 0.0) {
         context->hooks.engine_warm_up_seconds = variant.warm_up;
@@ -302,7 +309,7 @@ double probe_on_threads(Probe probe, double seconds, int threads) {
     std::vector<ThreadHandle*> handles;
     for (ProbeJob& job : jobs) {
         const int cpu = get_affinity_cpu(static_cast<int>(handles.size()));
-        handles.push_back(thread_init(run_probe_job, &job, cpu));
+        handles.push_back(thread_init(run_probe_job, &job, &cpu, cpu >= 0 ? 1 : 0));
     }
     double total = 0.0;
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -490,7 +497,7 @@ const char USAGE[] =
     "  a variant: settings joined by commas, each one of\n"
     "    records=heap|align64|align4k|align2m|huge|mapped|pages\n"
     "    warm-up=SECONDS\n"
-    "    pin=on|off\n"
+    "    pin=on|off|mask\n"
     "  -i rests that long before every run (after its probes), so that it starts on a cold clock\n"
     "  -a prints every kernel, not only the five of the widest spread\n"
     "  -m with -j above 1: one-thread runs too, and the Multi core ratio beside the probes'\n";

@@ -63,7 +63,10 @@ set(TB_PC_PREFIX "@TB_PC_PREFIX@")
 # A static link of the library also needs the threads and mathematics libraries and, since the
 # library is written in C++, its runtime when the program is linked by a C compiler. With a shared
 # library they are private (pkg-config --static); with only the archive every link needs them.
-set(tb_pc_private_libraries "-lstdc++ -lm -pthread")
+# hwloc, which reads the processor topology, is named as its shared library (libhwloc15) rather
+# than through Requires.private, whose hwloc.pc would add what a fully static hwloc needs
+# (libudev) to every static link.
+set(tb_pc_private_libraries "-lstdc++ -lm -pthread -lhwloc")
 if(BUILD_SHARED_LIBS)
     set(TB_PC_LIBS "-L\${libdir} -ltamrel_benchmark")
     set(TB_PC_LIBS_PRIVATE "${tb_pc_private_libraries}")

@@ -123,12 +123,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends. The programs need the library of their own version; the -dev package the library it
 # links to, of the same version.
 set(tb_library_dependency "${tb_library_package} (= ${tb_package_version})")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${tb_library_dependency}")
+# A static link of the archive, and the CMake package, need hwloc's headers, library and
+# pkg-config file.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${tb_library_dependency}, libhwloc-dev")
 # The rest comes from the libraries each binary links dynamically, through dpkg-shlibdeps. A cross
 # build has no package database of its target's libraries for it to read: it names them itself,
 # with the versions of the cross toolchain it was built against.
 string(REGEX MATCH "^[0-9]+" tb_compiler_major "${CMAKE_CXX_COMPILER_VERSION}")
-set(tb_cross_dependencies "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= ${tb_compiler_major})")
+set(tb_cross_dependencies
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libhwloc15 (>= 2.9), libstdc++6 (>= ${tb_compiler_major})")
 if(CMAKE_CROSSCOMPILING)
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
         set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

@@ -10,11 +10,16 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # The target's libraries and headers come from the cross toolchain's root; programs from the
 # build machine. Packages may also come from the build machine, for the header-only JSON library,
 # which is the same for every architecture.
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# Debian's multiarch packages (libhwloc-dev:arm64) put the target's libraries and pkg-config files
+# under /usr/lib/aarch64-linux-gnu; pkg-config looks only there and in the shared folder.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 # Tests and try_run go through the emulator, with the cross toolchain's dynamic loader and
 # libraries.

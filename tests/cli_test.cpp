@@ -228,6 +228,32 @@ void check_machine_facts(const nlohmann::json& record, const std::vector<std::st
     EXPECT_EQ(record.at("builds").at(0).at("verification").at("largest_relative_difference"), 0.0);
 }
 
+// What format 3 adds, from the real program on this machine: the topology as hwloc reads it
+// (as lstopo shows it: every online CPU, one kind of core) and one place per thread of each run,
+// each within the CPUs the process may use.
+void check_placement(const nlohmann::json& record) {
+    const nlohmann::json& topology = record.at("system").at("topology");
+    ASSERT_TRUE(topology.is_object());
+    EXPECT_EQ(topology.at("logical_cpus"), sysconf(_SC_NPROCESSORS_ONLN));
+    EXPECT_GE(topology.at("cores").get<int>(), 1);
+    EXPECT_GE(topology.at("core_kinds").size(), 1u);
+    EXPECT_EQ(record.at("settings").at("placement"), "topology");
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    for (const nlohmann::json& build : record.at("builds")) {
+        for (const nlohmann::json& run_record : build.at("runs")) {
+            const nlohmann::json& placement = run_record.at("placement");
+            ASSERT_EQ(placement.size(), run_record.at("threads").get<std::size_t>());
+            for (const nlohmann::json& place : placement) {
+                ASSERT_FALSE(place.at("cpus").empty());
+                for (const nlohmann::json& cpu : place.at("cpus")) {
+                    EXPECT_TRUE(CPU_ISSET(cpu.get<std::size_t>(), &mask)) << cpu;
+                }
+            }
+        }
+    }
+}
+
 // The JSON record beside the other reports, read back: the settings given, the system head and
 // the same figures the text report shows.
 nlohmann::json check_json_record(const program_run_t& run, const char* mode, double seconds) {
@@ -238,8 +264,9 @@ nlohmann::json check_json_record(const program_run_t& run, const char* mode, dou
     }
     const nlohmann::json record = nlohmann::json::parse(run.contents.at(name));
     const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
-    EXPECT_EQ(record.at("format"), 2);
+    EXPECT_EQ(record.at("format"), 3);
     EXPECT_EQ(record.at("settings").at("mode"), mode);
+    check_placement(record);
     check_machine_facts(record, lines_of(WARNINGS));
     EXPECT_EQ(record.at("settings").at("threads"), 2);
     EXPECT_EQ(record.at("settings").at("time_per_kernel"), seconds);
@@ -266,6 +293,59 @@ nlohmann::json check_json_record(const program_run_t& run, const char* mode, dou
         }
     }
     return record;
+}
+
+// The placement the real program records under a saved topology (HWLOC_XMLFILE with
+// HWLOC_THISSYSTEM=1): the board whose four little cores (CPUs 0-3) come before its four big ones
+// (4-7). Four threads take the big cores, one each; a lone thread may run on any big core. A
+// saved file that holds no topology leaves the threads in the mask's order, and the program says
+// so.
+TEST(CliTest, SavedTopologyPlacesTheThreadsOnItsFastCores) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    for (std::size_t cpu = 0; cpu < 8; ++cpu) {
+        if (!CPU_ISSET(cpu, &mask)) {
+            GTEST_SKIP() << "the test needs CPUs 0-7, the saved board's";
+        }
+    }
+    run_options_t options;
+    options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/topology/little_first.xml",
+                           "HWLOC_THISSYSTEM=1"};
+    const struct {
+        const char* threads;
+        nlohmann::json placement;
+    } cases[] = {
+        {"4",
+         nlohmann::json::parse(R"([{"cpus": [4], "core_kind": 1}, {"cpus": [5], "core_kind": 1},
+                                        {"cpus": [6], "core_kind": 1}, {"cpus": [7], "core_kind": 1}])")},
+        {"1", nlohmann::json::parse(R"([{"cpus": [4, 5, 6, 7], "core_kind": 1}])")},
+    };
+    for (const auto& c : cases) {
+        const program_run_t run =
+            run_with({"-t", "0.001", "-j", c.threads}, BENCHMARK_SECONDS, options);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const nlohmann::json record =
+            nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+        EXPECT_EQ(record.at("builds").at(0).at("runs").at(0).at("placement"), c.placement);
+        const nlohmann::json& kinds = record.at("system").at("topology").at("core_kinds");
+        EXPECT_EQ(kinds,
+                  nlohmann::json::parse(R"([{"cpus": [0, 1, 2, 3], "efficiency": 0, "name": null},
+                                                  {"cpus": [4, 5, 6, 7], "efficiency": 1, "name": null}])"));
+        EXPECT_EQ(record.at("settings").at("placement"), "topology");
+    }
+
+    options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/report_full_1.txt",
+                           "HWLOC_THISSYSTEM=1"};
+    const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, BENCHMARK_SECONDS, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("tamrel_benchmark: the processor topology cannot be used"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::json record =
+        nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+    EXPECT_TRUE(record.at("system").at("topology").is_null());
+    EXPECT_EQ(record.at("settings").at("placement"), "mask order");
+    EXPECT_EQ(record.at("builds").at(0).at("runs").at(0).at("placement").size(), 2u);
 }
 
 TEST(CliTest, ManualBenchmarkRunsToTheEnd) {

@@ -113,8 +113,9 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
 class AppPrintRunParametersTest : public ConsoleContextTest {
   protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
-        const AppArgs args = {core_count,          seconds, mode, "a comment", "out/report", 0,
-                              APP_BUILD_NOT_GIVEN, 0,       0};
+        const AppArgs args = {
+            core_count,          seconds, mode, "a comment",          "out/report", 0,
+            APP_BUILD_NOT_GIVEN, 0,       0,    TB_PLACEMENT_TOPOLOGY};
         CaptureStdout();
         app_print_run_parameters(args, context);
         return GetCapturedStdout();

@@ -4,6 +4,7 @@
 #include "report/json.h"
 
 #include "brellwin/tamrel_benchmark/record_schema.h"
+#include "placement.h"
 #include "record.h"
 #include "report/tables.h"
 #include "report_fixture.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace tamrel;
@@ -35,6 +37,32 @@ tb_benchmark_record_t planned(const tb_benchmark_settings_t& settings,
 // holds no machine: a record made from the settings alone.
 void no_run_filled_optimized_quad_core(tb_benchmark_record_t* record) {
     record->runs[TB_OPTIMIZED][TB_RUN_QUAD_CORE] = {0, 0, 0.0, -1};
+}
+
+// The golden machine's processors: the saved hybrid laptop (tests/data/topology/hybrid.xml)
+// with its twelve CPUs usable, each run's threads placed there by the rule. Kept for the rest of
+// the test program, as a context keeps the placement record its benchmark record points to.
+const tb_placement_record_t* golden_placement(const tb_benchmark_record_t& record) {
+    static std::vector<std::unique_ptr<PlacementRecord>> kept;
+    auto placement = std::make_unique<PlacementRecord>();
+    EXPECT_TRUE(
+        get_topology_from_xml(TB_TEST_DATA_DIR "/topology/hybrid.xml", &placement->topology));
+    placement->mode = TB_PLACEMENT_TOPOLOGY;
+    for (int cpu = 0; cpu < 12; ++cpu) {
+        placement->usable.push_back(cpu);
+    }
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
+            const tb_run_record_t& run = record.runs[build][kind];
+            if (run.valid != 0 && run.copy_of < 0) {
+                placement->runs[build][kind] =
+                    placement_threads(placement->topology, placement->usable, run.thread_count,
+                                      TB_PLACEMENT_TOPOLOGY);
+            }
+        }
+    }
+    kept.push_back(std::move(placement));
+    return placement_publish(kept.back().get());
 }
 
 // The machine, builds, warnings and times a benchmark notes, fixed so that the golden files do
@@ -68,6 +96,7 @@ void golden_machine(tb_benchmark_record_t* record) {
     std::snprintf(record->start_time, sizeof record->start_time, "%s", "2024-02-03T09:05:07+01:00");
     std::snprintf(record->end_time, sizeof record->end_time, "%s", "2024-02-03T09:09:58+01:00");
     record->wall_time = 291.25;
+    record->placement = golden_placement(*record);
 }
 
 struct JsonCase {
@@ -207,6 +236,58 @@ void expect_build(const Json& out, const tb_benchmark_record_t& ran, int build) 
               verification.largest_relative_difference);
 }
 
+Json cpus_json(const tb_cpu_list_t& list) {
+    Json array = Json::array();
+    for (int i = 0; i < list.count; ++i) {
+        array.push_back(list.cpus[i]);
+    }
+    return array;
+}
+
+// The topology and every present run's places, as the placement record holds them (a copied
+// slot shows the places of the run it copies); all null without a placement record.
+void expect_placement(const Json& record, const tb_benchmark_record_t& ran) {
+    const tb_placement_record_t* placement = ran.placement;
+    const Json& topology = record.at("system").at("topology");
+    if (placement == nullptr) {
+        EXPECT_TRUE(topology.is_null());
+        EXPECT_TRUE(record.at("settings").at("placement").is_null());
+    } else {
+        EXPECT_EQ(record.at("settings").at("placement"), "topology");
+        EXPECT_EQ(topology.at("cores"), placement->cores);
+        EXPECT_EQ(topology.at("logical_cpus"), placement->logical_cpus);
+        ASSERT_EQ(topology.at("core_kinds").size(),
+                  static_cast<std::size_t>(placement->core_kind_count));
+        for (int kind = 0; kind < placement->core_kind_count; ++kind) {
+            EXPECT_EQ(topology.at("core_kinds").at(static_cast<std::size_t>(kind)).at("cpus"),
+                      cpus_json(placement->core_kinds[kind].cpus));
+        }
+    }
+    for (const Json& build : record.at("builds")) {
+        const int b = build.at("name") == TB_OPTIMIZATION_NAMES[TB_OPTIMIZED] ? 1 : 0;
+        for (const Json& run : build.at("runs")) {
+            int kind = 0;
+            while (run.at("name") != TB_RUN_TYPE_NAMES[kind]) {
+                ++kind;
+            }
+            const tb_run_record_t& slot = ran.runs[b][kind];
+            if (placement == nullptr || slot.valid == 0) {
+                EXPECT_TRUE(run.at("placement").is_null()) << run.at("name");
+                continue;
+            }
+            const int source = slot.copy_of >= 0 ? slot.copy_of : kind;
+            const int count = placement->place_counts[b][source];
+            ASSERT_EQ(run.at("placement").size(), static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const tb_thread_place_t& place = placement->places[b][source][i];
+                const Json& written = run.at("placement").at(static_cast<std::size_t>(i));
+                EXPECT_EQ(written.at("cpus"), cpus_json(place.cpus));
+                EXPECT_EQ(written.at("core_kind"), place.core_kind);
+            }
+        }
+    }
+}
+
 class JsonRecord : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonRecord, ReadsBackFieldByField) {
@@ -215,7 +296,7 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
     const Json record = Json::parse(record_text(result, GetParam().record()));
 
     const tb_benchmark_record_t ran = GetParam().record();
-    EXPECT_EQ(record.at("format"), 2);
+    EXPECT_EQ(record.at("format"), 3);
     const Json& system = record.at("system");
     expect_machine(system, ran);
     EXPECT_EQ(system.at("version"), result.system.version);
@@ -230,6 +311,7 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
     EXPECT_EQ(recorded.at("mode"), TB_EXECUTION_MODE_NAMES[settings.execution_mode]);
     EXPECT_EQ(recorded.at("threads"), settings.thread_count);
     expect_number(recorded.at("time_per_kernel"), settings.execution_time, "time_per_kernel");
+    expect_placement(record, ran);
 
     const Json& builds = record.at("builds");
     ASSERT_EQ(builds.size(), 2u);

@@ -125,6 +125,28 @@ TEST(AppParseTest, TextOptionsPointIntoTheArguments) {
     EXPECT_EQ(args.comment, nullptr);
 }
 
+TEST(AppParseTest, PlacementIsTheTopologyUnlessTheSchedulerIsAskedFor) {
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        int placement;
+    } cases[] = {
+        {{}, 0, TB_PLACEMENT_TOPOLOGY},
+        {{"--placement", "scheduler", "-j", "4"}, 0, TB_PLACEMENT_SCHEDULER},
+        {{"--placement", "scheduler", "--placement", "topology"}, 0, TB_PLACEMENT_TOPOLOGY},
+        {{"--placement", "cores"}, -1, TB_PLACEMENT_TOPOLOGY},
+        {{"--placement"}, -1, TB_PLACEMENT_TOPOLOGY},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = parse(c.words);
+        EXPECT_EQ(parsed.status, c.status) << c.words.size();
+        EXPECT_EQ(parsed.args.placement, c.placement) << c.words.size();
+    }
+    EXPECT_EQ(parse({"--placement", "cores"}).message,
+              "invalid placement 'cores' (scheduler or topology)");
+    EXPECT_EQ(parse({"--placement"}).message, "option '--placement' needs a value");
+}
+
 TEST(AppParseTest, RefusalNamesTheArgument) {
     const struct {
         std::vector<std::string> words;

@@ -387,12 +387,13 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CallSequenceTest, testing::ValuesIn(CALL_SEQ
 int g_calls = 0;
 int g_fail_at = 0;
 
-ThreadHandle* start_failing_at_k(ThreadEntry entry, void* argument, int cpu) {
+ThreadHandle* start_failing_at_k(ThreadEntry entry, void* argument, const int* cpus,
+                                 int cpu_count) {
     if (++g_calls == g_fail_at) {
         errno = EAGAIN;
         return nullptr;
     }
-    return thread_init(entry, argument, cpu);
+    return thread_init(entry, argument, cpus, cpu_count);
 }
 
 void* allocate_nothing(size_t count, size_t size) {
@@ -401,39 +402,43 @@ void* allocate_nothing(size_t count, size_t size) {
     return nullptr;
 }
 
-std::vector<int> g_thread_cpus;
+// The CPUs each started thread was bound to, in start order; empty for an unbound one.
+std::vector<std::vector<int>> g_thread_cpus;
 std::vector<double> g_thread_warm_ups;
 
-ThreadHandle* start_noting_warm_up(ThreadEntry entry, void* argument, int cpu) {
+ThreadHandle* start_noting_warm_up(ThreadEntry entry, void* argument, const int* cpus,
+                                   int cpu_count) {
     g_thread_warm_ups.push_back(static_cast<tb_core_args_t*>(argument)->warm_up_seconds);
-    return thread_init(entry, argument, cpu);
+    return thread_init(entry, argument, cpus, cpu_count);
 }
 
-ThreadHandle* start_noting_cpu(ThreadEntry entry, void* argument, int cpu) {
-    g_thread_cpus.push_back(cpu);
-    return thread_init(entry, argument, cpu);
+ThreadHandle* start_noting_cpu(ThreadEntry entry, void* argument, const int* cpus, int cpu_count) {
+    g_thread_cpus.emplace_back(cpus, cpus + cpu_count);
+    return thread_init(entry, argument, cpus, cpu_count);
 }
 
-// By default the threads of a run of several are bound round the mask, a run's only thread is
-// not; without pinning none is.
+// Without a topology (this context read none) the threads of a run of several are bound round
+// the mask, a run's only thread is not; with the scheduler's placement none is.
 TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
     context->hooks.start_thread = start_noting_cpu;
-    EXPECT_EQ(context->hooks.pin_engine_threads, 1);
-    for (int pin : {1, 0}) {
+    EXPECT_EQ(context->settings.placement, TB_PLACEMENT_TOPOLOGY);
+    for (int rule : {TB_PLACEMENT_TOPOLOGY, TB_PLACEMENT_SCHEDULER}) {
         for (int threads : {5, 1}) {
             g_thread_cpus.clear();
-            context->hooks.pin_engine_threads = pin;
+            ASSERT_EQ(tb_set_placement(context, rule), TB_STATUS_OK);
             configure(TB_MODE_MANUAL, threads, 1.0);
             ASSERT_EQ(run(), TB_STATUS_OK);
             ASSERT_EQ(g_thread_cpus.size(), static_cast<size_t>(threads));
             for (int i = 0; i < threads; ++i) {
-                const bool bound = pin != 0 && threads > 1;
+                const bool bound = rule == TB_PLACEMENT_TOPOLOGY && threads > 1;
                 EXPECT_EQ(g_thread_cpus[static_cast<size_t>(i)],
-                          bound ? get_affinity_cpu(i) : THREAD_ANY_CPU)
-                    << "thread " << i << " of " << threads << ", pinning " << pin;
+                          bound ? std::vector<int>{get_affinity_cpu(i)} : std::vector<int>())
+                    << "thread " << i << " of " << threads << ", rule " << rule;
             }
         }
     }
+    EXPECT_EQ(tb_set_placement(context, 2), TB_STATUS_REFUSED);
+    EXPECT_EQ(context->settings.placement, TB_PLACEMENT_SCHEDULER);
 }
 
 // In a Full benchmark the thread count setting is the Multi core run's: the Single core runs'
@@ -443,7 +448,7 @@ TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {
     g_thread_cpus.clear();
     configure(TB_MODE_FULL, 5, 0.001);
     ASSERT_EQ(run(), TB_STATUS_OK);
-    const auto unbound = std::count(g_thread_cpus.begin(), g_thread_cpus.end(), THREAD_ANY_CPU);
+    const auto unbound = std::count(g_thread_cpus.begin(), g_thread_cpus.end(), std::vector<int>());
     EXPECT_EQ(unbound, TB_OPTIMIZATION_COUNT) << "one Single core thread per build";
     EXPECT_EQ(g_thread_cpus.size(), static_cast<size_t>(TB_OPTIMIZATION_COUNT * (1 + 5 + 4)));
 }
@@ -583,11 +588,12 @@ INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
 
 // Starts threads as usual, but the engine threads started from call g_fail_at on get an allocator
 // with no memory: the engine then measures nothing and says so.
-ThreadHandle* start_without_memory_from_k(ThreadEntry entry, void* argument, int cpu) {
+ThreadHandle* start_without_memory_from_k(ThreadEntry entry, void* argument, const int* cpus,
+                                          int cpu_count) {
     if (++g_calls >= g_fail_at) {
         static_cast<tb_core_args_t*>(argument)->allocate_zeroed = allocate_nothing;
     }
-    return thread_init(entry, argument, cpu);
+    return thread_init(entry, argument, cpus, cpu_count);
 }
 
 TEST_F(FailureTest, ThreadsWithoutTheirMemoryStopTheBenchmarkAfterTheirRun) {

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <sched.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace tamrel;
 
 namespace {
@@ -20,7 +23,7 @@ TEST(ThreadTest, JoinWaitsForEveryThreadAndReleasesTheHandle) {
     int counters[8] = {};
     ThreadHandle* handles[8];
     for (int i = 0; i < 8; ++i) {
-        handles[i] = thread_init(add_one, &counters[i], THREAD_ANY_CPU);
+        handles[i] = thread_init(add_one, &counters[i], nullptr, 0);
         ASSERT_NE(handles[i], nullptr) << "errno " << errno;
     }
     for (ThreadHandle* handle : handles) {
@@ -38,7 +41,7 @@ void* raise_flag(void* argument) {
 
 TEST(ThreadTest, ThreadThatEndedBeforeJoinIsStillJoined) {
     int flag = 0;
-    ThreadHandle* handle = thread_init(raise_flag, &flag, THREAD_ANY_CPU);
+    ThreadHandle* handle = thread_init(raise_flag, &flag, nullptr, 0);
     ASSERT_NE(handle, nullptr);
     while (__atomic_load_n(&flag, __ATOMIC_ACQUIRE) == 0) {
     }
@@ -59,10 +62,27 @@ TEST(ThreadTest, ThreadGivenACpuRunsOnIt) {
         --last;
     }
     int seen = -1;
-    ThreadHandle* handle = thread_init(note_cpu, &seen, last);
+    ThreadHandle* handle = thread_init(note_cpu, &seen, &last, 1);
     ASSERT_NE(handle, nullptr);
     thread_join(handle);
     EXPECT_EQ(seen, last);
+}
+
+// A thread given several CPUs (a core's) runs on one of them.
+TEST(ThreadTest, ThreadGivenSeveralCpusRunsOnOneOfThem) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(static_cast<std::size_t>(cpu), &mask)) {
+            cpus.push_back(cpu);
+        }
+    }
+    int seen = -1;
+    ThreadHandle* handle = thread_init(note_cpu, &seen, cpus.data(), static_cast<int>(cpus.size()));
+    ASSERT_NE(handle, nullptr);
+    thread_join(handle);
+    EXPECT_NE(std::find(cpus.begin(), cpus.end(), seen), cpus.end()) << "ran on CPU " << seen;
 }
 
 TEST(ThreadTest, ThreadWhoseCpuCannotBeHadRunsUnbound) {
@@ -73,7 +93,7 @@ TEST(ThreadTest, ThreadWhoseCpuCannotBeHadRunsUnbound) {
             continue;
         }
         int seen = -1;
-        ThreadHandle* handle = thread_init(note_cpu, &seen, cpu);
+        ThreadHandle* handle = thread_init(note_cpu, &seen, &cpu, 1);
         ASSERT_NE(handle, nullptr) << "CPU " << cpu;
         thread_join(handle);
         EXPECT_TRUE(seen >= 0 && CPU_ISSET(static_cast<std::size_t>(seen), &mask)) << "CPU " << cpu;

@@ -49,7 +49,7 @@ bool apply_settings(tb_context_t* context, const AppArgs* args) {
     if (applied && args->build != APP_BUILD_NOT_GIVEN) {
         applied = setting_applied(tb_set_optimization(context, args->build), "build");
     }
-    return applied;
+    return applied && setting_applied(tb_set_placement(context, args->placement), "placement");
 }
 
 // The end of the progress line and one empty line; without a progress line (-q), the empty line.

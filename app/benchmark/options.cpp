@@ -20,7 +20,9 @@ const char* G_HELP_TEXT =
     "\t -r <count>   ..... repetitions, median reports (--repetitions)\n"
     "\t -b <build>   ..... nonoptimized|optimized|both (--build) [default nonoptimized]\n"
     "\t -q           ..... no progress line (--quiet)            [default off]\n"
-    "\t --version    ..... version, compiler and engine copies\n";
+    "\t --version    ..... version, compiler and engine copies\n"
+    "\t --placement scheduler|topology ..... where the threads run: left to the scheduler, or on\n"
+    "\t                distinct cores by the machine's topology  [default topology]\n";
 
 namespace {
 
@@ -37,6 +39,7 @@ void set_defaults(AppArgs* args) {
     args->build = APP_BUILD_NOT_GIVEN;
     args->quiet = 0;
     args->show_version = 0;
+    args->placement = TB_PLACEMENT_TOPOLOGY;
 }
 
 bool is_help_request(const char* argument) {
@@ -53,6 +56,8 @@ const LongOption LONG_OPTIONS[] = {
     {"--repetitions", 'r'},
     {"--build", 'b'},
     {"--quiet", 'q'},
+    // Long only: -P is no option.
+    {"--placement", 'P'},
 };
 
 // The option letter of an argument: its second character for "-x", the letter of a long name,
@@ -71,7 +76,7 @@ char option_letter(const char* argument) {
 }
 
 bool takes_value(char option) {
-    return std::strchr("otcjrb", option) != nullptr;
+    return std::strchr("otcjrbP", option) != nullptr;
 }
 
 // The builds -b names, in the order TB_NON_OPTIMIZED, TB_OPTIMIZED, TB_BOTH_BUILDS.
@@ -140,6 +145,19 @@ bool read_execution_time(const char* text, double* seconds) {
     return true;
 }
 
+// The value of --placement: "scheduler" or "topology".
+int apply_placement(AppArgs* args, const char* value, char* message, std::size_t message_size) {
+    if (std::strcmp(value, "scheduler") == 0) {
+        args->placement = TB_PLACEMENT_SCHEDULER;
+    } else if (std::strcmp(value, "topology") == 0) {
+        args->placement = TB_PLACEMENT_TOPOLOGY;
+    } else {
+        return refuse(message, message_size, "invalid placement '%s' (scheduler or topology)",
+                      value);
+    }
+    return 0;
+}
+
 // Stores the value of option -o, -c, -j or -t; -1 with the reason when the value is refused.
 int apply_option_value(AppArgs* args, char option, const char* value, char* message,
                        std::size_t message_size) {
@@ -195,6 +213,8 @@ int apply_option_value(AppArgs* args, char option, const char* value, char* mess
                               "invalid build '%s' (nonoptimized, optimized or both)", value);
             }
             break;
+        case 'P':
+            return apply_placement(args, value, message, message_size);
     }
     return 0;
 }

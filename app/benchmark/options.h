@@ -24,6 +24,8 @@ typedef struct AppArgs {
     int quiet;
     /* --version: print the version block and run nothing. */
     int show_version;
+    /* tb_placement_t: --placement; TB_PLACEMENT_TOPOLOGY by default. */
+    int placement;
 } AppArgs;
 
 enum { APP_BUILD_NOT_GIVEN = -1 };

@@ -42,6 +42,18 @@ std::string architecture(const Record& record) {
     return record.architecture;
 }
 
+std::string topology(const Record& record) {
+    return record.topology;
+}
+
+std::string core_kinds(const Record& record) {
+    return record.core_kinds;
+}
+
+std::string placement(const Record& record) {
+    return record.placement;
+}
+
 // A fact of the measurement, the words that name it and what a difference in it means.
 struct Fact {
     std::string (*value)(const Record& record);
@@ -61,6 +73,11 @@ const Fact FACTS[] = {
     {usable_cores, "the usable processor counts",
      "a benchmark on the detected count runs other thread counts"},
     {architecture, "the architectures", "the figures compare instruction sets as well as machines"},
+    {topology, "the processor topologies",
+     "the multi-thread figures compare processors of other shapes"},
+    {core_kinds, "the kinds of core", "the threads ran on cores of other kinds"},
+    {placement, "the thread placements",
+     "threads placed by other rules share cores and caches otherwise"},
 };
 
 void add_distinct(std::vector<std::string>* values, const std::string& value) {

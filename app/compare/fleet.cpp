@@ -56,10 +56,13 @@ struct Column {
     bool right;
 };
 
+// Mode and Threads stand beside the score they ranked by: a Manual run's score of 4 threads and a
+// Workstation overall score are not the same measure.
 const Column TEXT_COLUMNS[] = {
-    {"Rank", true},      {"Score", true},       {"Ratio", true},      {"Overall", true},
-    {"Optimized", true}, {"Single core", true}, {"Multi core", true}, {"Flag", false},
-    {"Host", false},     {"Processor", false},  {"Comment", false},   {"File", false},
+    {"Rank", true},       {"Score", true},   {"Ratio", true},     {"Mode", false},
+    {"Threads", true},    {"Overall", true}, {"Optimized", true}, {"Single core", true},
+    {"Multi core", true}, {"Flag", false},   {"Host", false},     {"Processor", false},
+    {"Comment", false},   {"File", false},
 };
 constexpr size_t TEXT_COLUMN_COUNT = sizeof TEXT_COLUMNS / sizeof TEXT_COLUMNS[0];
 
@@ -99,6 +102,14 @@ std::string table_text(const std::vector<Cells>& lines) {
     return text;
 }
 
+} // namespace
+
+std::string fleet_threads_text(const Record& record) {
+    return record.threads >= 0 ? std::to_string(record.threads) : UNKNOWN;
+}
+
+namespace {
+
 std::string or_unknown(const std::string& text) {
     return text.empty() ? UNKNOWN : text;
 }
@@ -108,6 +119,8 @@ Cells text_cells(const FleetRow& row, size_t rank) {
     return {std::to_string(rank),
             fleet_score_text(row.score),
             fleet_ratio_text(row.ratio),
+            record.mode,
+            fleet_threads_text(record),
             fleet_score_text(record.builds[TB_NON_OPTIMIZED].score),
             fleet_score_text(record.builds[TB_OPTIMIZED].score),
             fleet_score_text(fleet_run_score(record, TB_RUN_SINGLE_CORE)),

@@ -64,6 +64,9 @@ struct FleetTable {
 
 FleetTable fleet_table(const std::vector<FleetEntry>& entries);
 
+// The thread count setting a record's benchmark ran with, as the table shows it.
+std::string fleet_threads_text(const Record& record);
+
 // The table as text, and as CSV with a header line. Return what the last write returned
 // (negative when a write failed).
 int fleet_print_text(std::FILE* out, const FleetTable& table);

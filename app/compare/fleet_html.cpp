@@ -92,7 +92,8 @@ std::string chart_name(const FleetRow& row) {
 }
 
 std::string table_html(const FleetTable& table) {
-    std::string html = "<table>\n<tr><th>Rank</th><th>Score</th><th>Ratio</th><th>Overall</th>"
+    std::string html = "<table>\n<tr><th>Rank</th><th>Score</th><th>Ratio</th><th>Mode</th>"
+                       "<th>Threads</th><th>Overall</th>"
                        "<th>Optimized</th><th>Single core</th><th>Multi core</th><th>Flag</th>"
                        "<th>Host</th><th>Processor</th><th>Comment</th><th>File</th></tr>\n";
     for (size_t index = 0; index < table.rows.size(); ++index) {
@@ -100,7 +101,8 @@ std::string table_html(const FleetTable& table) {
         const Record& record = row.entry->record;
         html += row.outlier ? "<tr class=\"outlier\">" : "<tr>";
         html += cell(std::to_string(index + 1), true) + cell(fleet_score_text(row.score), true) +
-                cell(fleet_ratio_text(row.ratio), true) +
+                cell(fleet_ratio_text(row.ratio), true) + cell(record.mode) +
+                cell(fleet_threads_text(record), true) +
                 cell(fleet_score_text(record.builds[TB_NON_OPTIMIZED].score), true) +
                 cell(fleet_score_text(record.builds[TB_OPTIMIZED].score), true) +
                 cell(fleet_score_text(fleet_run_score(record, TB_RUN_SINGLE_CORE)), true) +
@@ -111,7 +113,7 @@ std::string table_html(const FleetTable& table) {
     }
     for (const FleetProblem& problem : table.refused) {
         const std::string refusal = fleet_refusal(problem);
-        html += "<tr class=\"refused\"><td colspan=\"7\">" + refusal + ": " +
+        html += "<tr class=\"refused\"><td colspan=\"9\">" + refusal + ": " +
                 escaped(problem.reason) + "</td>" + cell(refusal) + "<td colspan=\"3\"></td>" +
                 cell(problem.entry->path) + "</tr>\n";
     }

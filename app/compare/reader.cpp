@@ -172,6 +172,97 @@ bool read_format_2_head(Check* check, const Json& system, Record* record) {
     return read_count(check, *usable, where, TB_KEY_CORES_COUNT, &record->usable_cores);
 }
 
+// Logical CPU numbers as ranges: "0-3,8".
+bool read_cpu_ranges(Check* check, const Json& object, const std::string& where, int key,
+                     std::string* text) {
+    const Json* cpus = read_array(check, object, where, key, 0, "a list of CPU numbers");
+    if (cpus == nullptr) {
+        return false;
+    }
+    text->clear();
+    long long first = -1;
+    long long last = -1;
+    const auto close_range = [&]() {
+        if (first >= 0) {
+            *text += (text->empty() ? "" : ",") + std::to_string(first) +
+                     (last > first ? "-" + std::to_string(last) : "");
+        }
+    };
+    for (const Json& cpu : *cpus) {
+        if (!cpu.is_number_integer() || cpu.get<long long>() < 0) {
+            return refuse_shape(check, key_path(where, key), "a list of CPU numbers");
+        }
+        const long long number = cpu.get<long long>();
+        if (first >= 0 && number == last + 1) {
+            last = number;
+            continue;
+        }
+        close_range();
+        first = last = number;
+    }
+    close_range();
+    return true;
+}
+
+// The kinds of core in one line: "IntelAtom: CPUs 4-11, IntelCore: CPUs 0-3".
+bool read_core_kinds(Check* check, const Json& topology, const std::string& where, Record* record) {
+    const Json* kinds =
+        read_array(check, topology, where, TB_KEY_TOPOLOGY_CORE_KINDS, 0, "a list of core kinds");
+    if (kinds == nullptr) {
+        return false;
+    }
+    record->core_kinds.clear();
+    for (std::size_t i = 0; i < kinds->size(); ++i) {
+        const Json& kind = (*kinds)[i];
+        const std::string at = path_of(key_path(where, TB_KEY_TOPOLOGY_CORE_KINDS), i);
+        std::string name;
+        std::string cpus;
+        if (!kind.is_object()) {
+            return refuse_shape(check, at, "an object");
+        }
+        if (!read_text(check, kind, at, TB_KEY_KIND_NAME, &name) ||
+            !read_cpu_ranges(check, kind, at, TB_KEY_KIND_CPUS, &cpus)) {
+            return false;
+        }
+        record->core_kinds += (i == 0 ? "" : ", ") +
+                              (name.empty() ? "kind " + std::to_string(i) : name) + ": CPUs " +
+                              cpus;
+    }
+    return true;
+}
+
+std::string counted(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The facts format 3 added: the processor topology and the placement rule.
+bool read_format_3_head(Check* check, const Json& system, const Json& settings, Record* record) {
+    const std::string in_settings = key_path("", TB_KEY_SETTINGS);
+    if (!read_text(check, settings, in_settings, TB_KEY_SETTINGS_PLACEMENT, &record->placement)) {
+        return false;
+    }
+    const Json* topology = member(system, TB_KEY_SYSTEM_TOPOLOGY);
+    if (topology == nullptr || topology->is_null()) {
+        return true;
+    }
+    const std::string where = key_path(key_path("", TB_KEY_SYSTEM), TB_KEY_SYSTEM_TOPOLOGY);
+    if (!topology->is_object()) {
+        return refuse_shape(check, where, "an object or null");
+    }
+    int packages = 0;
+    int cores = 0;
+    int cpus = 0;
+    if (!read_count(check, *topology, where, TB_KEY_TOPOLOGY_PACKAGES, &packages) ||
+        !read_count(check, *topology, where, TB_KEY_TOPOLOGY_CORES, &cores) ||
+        !read_count(check, *topology, where, TB_KEY_TOPOLOGY_LOGICAL_CPUS, &cpus)) {
+        return false;
+    }
+    record->topology = counted(packages, "package", "packages") + ", " +
+                       counted(cores, "core", "cores") + ", " +
+                       counted(cpus, "logical CPU", "logical CPUs");
+    return read_core_kinds(check, *topology, where, record);
+}
+
 bool read_head(Check* check, const Json& root, Record* record) {
     const Json* system = read_object(check, root, "", TB_KEY_SYSTEM);
     const Json* settings =
@@ -180,6 +271,9 @@ bool read_head(Check* check, const Json& root, Record* record) {
         return false;
     }
     if (record->format >= 2 && !read_format_2_head(check, *system, record)) {
+        return false;
+    }
+    if (record->format >= 3 && !read_format_3_head(check, *system, *settings, record)) {
         return false;
     }
     const std::string in_system = key_path("", TB_KEY_SYSTEM);

@@ -57,6 +57,12 @@ struct Record {
     int usable_cores;
     std::string optimized_target;
     std::string optimized_flags;
+    // Facts of format 3, empty when unknown: the processor topology in one line ("1 package,
+    // 10 cores, 12 logical CPUs"), its kinds of core ("IntelAtom: CPUs 4-11, IntelCore: CPUs
+    // 0-3") and the rule the threads were placed by ("topology", "scheduler" or "mask order").
+    std::string topology;
+    std::string core_kinds;
+    std::string placement;
     // Indexed by build: Non optimized, then Optimized.
     RecordBuild builds[TB_OPTIMIZATION_COUNT];
 };

@@ -4,6 +4,7 @@
 
 #include "build_info.h"
 #include "engines.h"
+#include "placement.h"
 #include "plan.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 namespace tamrel {
 
@@ -71,19 +73,22 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
     context->machine.logical_cores = logical_cores;
     tb_set_core_count_limit(context, 0);
     context->settings.comment = strdup("");
+    context->settings.placement = TB_PLACEMENT_TOPOLOGY;
     context->last.date = strdup("");
+    context->last.placement = new (std::nothrow) PlacementRecord();
     context->machine.max_thread_count = plan_max_thread_count_for(get_physical_memory());
+    context->machine.topology = new (std::nothrow) Topology();
     context->hooks.allocate_zeroed = std::calloc;
     context->hooks.start_thread = thread_init;
     context->hooks.engine_allocate_zeroed = std::calloc;
     context->hooks.expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
     context->hooks.expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
     context->hooks.cpu_sysfs_folder = CPU_SYSFS_FOLDER;
-    context->hooks.pin_engine_threads = 1;
     context->hooks.engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
     context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT, 0);
     if (context->machine.cpu_name == nullptr || context->settings.comment == nullptr ||
-        context->last.date == nullptr) {
+        context->last.date == nullptr || context->last.placement == nullptr ||
+        context->machine.topology == nullptr) {
         tb_cleanup(context);
         return nullptr;
     }
@@ -107,6 +112,7 @@ tb_context_t* tb_init(void) {
     if (context != nullptr) {
         context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT,
                                       get_x86_64_level());
+        get_topology(context->machine.topology);
     }
 #ifdef TB_TEST_HOOKS
     if (context != nullptr) {
@@ -123,6 +129,8 @@ int tb_cleanup(tb_context_t* context) {
     std::free(context->last.date);
     std::free(context->machine.cpu_name);
     std::free(context->settings.comment);
+    delete context->last.placement;
+    delete context->machine.topology;
     std::free(context);
     return TB_STATUS_OK;
 }
@@ -176,6 +184,17 @@ int tb_set_execution_mode(tb_context_t* context, int mode) {
         return TB_STATUS_NULL_POINTER;
     }
     context->settings.benchmark.execution_mode = mode;
+    return TB_STATUS_OK;
+}
+
+int tb_set_placement(tb_context_t* context, int placement) {
+    if (context == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    if (placement != TB_PLACEMENT_TOPOLOGY && placement != TB_PLACEMENT_SCHEDULER) {
+        return TB_STATUS_REFUSED;
+    }
+    context->settings.placement = placement;
     return TB_STATUS_OK;
 }
 

@@ -17,6 +17,10 @@ namespace tamrel {
 struct ExpectedValues;
 /* One compiled copy of the engine (engines.h). */
 struct EngineBuild;
+/* The machine's processor topology (platform/topology.h). */
+struct Topology;
+/* Where the last benchmark's threads ran (placement.h). */
+struct PlacementRecord;
 
 /* What the user set: the benchmark's settings (the mode, the thread count setting, the seconds per
  * kernel), the build of a Manual run, the comment and the progress callback. */
@@ -26,6 +30,8 @@ struct ContextSettings {
     char* comment;
     void* callback_data;
     tb_progress_callback_t progress_callback;
+    /* How the engine threads are placed (tb_placement_t; TB_PLACEMENT_TOPOLOGY by default). */
+    int placement;
 };
 
 /* What the library found: the processor's name and count, the engine threads one run may use, the
@@ -40,6 +46,9 @@ struct ContextMachine {
     int optimized_engine_count;
     int x86_64_level;
     const EngineBuild* optimized_engine;
+    /* The processor topology, read by tb_init (unknown, and no warning, in a context that
+     * context_create made alone). */
+    Topology* topology;
 };
 
 /* What the last benchmark ran (its record, which starts as a copy of the settings), its start
@@ -51,24 +60,29 @@ struct ContextLast {
     double start_clock;
     tb_run_failure_t run_failure;
     tb_verification_failure_t verification_failure;
+    /* Where its threads ran, over the topology and the CPUs usable when it started; its record
+     * points to the public view of this. */
+    PlacementRecord* placement;
 };
 
 /* The seams for tests. The library's allocator and thread start (calloc and thread_init); what
  * the engine's threads and verification passes allocate their records with (calloc) and release
  * them with (null: free); the expected values of each build's verification pass
  * (VERIFY_EXPECTED_VALUES for both); the folder of the processors' sysfs entries
- * ("/sys/devices/system/cpu"); whether the engine threads of a run of several are bound one per
- * CPU, get_affinity_cpu of their start order (non-zero, the default; zero leaves every thread to
- * the scheduler); and the most seconds each engine thread keeps its processor busy before it
- * measures (the warm-up is this or the run's time per kernel, whichever is shorter; 0: none). */
+ * ("/sys/devices/system/cpu"); whether the engine threads are placed by the rule before the
+ * topology, one per CPU in the order of the process's mask (PLACEMENT_MASK_ORDER, non-zero; for
+ * the speed tools, zero by default); and the most seconds each engine thread keeps its processor
+ * busy before it measures (the warm-up is this or the run's time per kernel, whichever is shorter;
+ * 0: none). */
 struct ContextHooks {
     void* (*allocate_zeroed)(size_t count, size_t size);
-    ThreadHandle* (*start_thread)(ThreadEntry entry, void* argument, int cpu);
+    ThreadHandle* (*start_thread)(ThreadEntry entry, void* argument, const int* cpus,
+                                  int cpu_count);
     void* (*engine_allocate_zeroed)(size_t count, size_t size);
     void (*engine_release)(void* memory, size_t size);
     const ExpectedValues* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
-    int pin_engine_threads;
+    int placement_in_mask_order;
     double engine_warm_up_seconds;
 };
 

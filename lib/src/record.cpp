@@ -4,6 +4,7 @@
 #include "record.h"
 
 #include "context.h"
+#include "placement.h"
 #include "plan.h"
 #include "platform/platform.h"
 #include "score.h"
@@ -75,6 +76,20 @@ void record_core_counts(tb_core_counts_t* cores, int usable) {
     cores->source = core_count_source(cores->affinity, cores->online, cores->quota);
 }
 
+// The placement record starts afresh with the CPUs usable now; the runs add their places.
+void record_placement(const tb_context_t* context) {
+    PlacementRecord& placement = *context->last.placement;
+    placement.mode = context->hooks.placement_in_mask_order != 0 ? int{PLACEMENT_MASK_ORDER}
+                                                                 : context->settings.placement;
+    placement.topology = *context->machine.topology;
+    placement.usable = get_affinity_cpus();
+    for (auto& build : placement.runs) {
+        for (std::vector<ThreadPlacement>& run : build) {
+            run.clear();
+        }
+    }
+}
+
 } // namespace
 
 void record_machine(tb_benchmark_record_t* record, const tb_context_t* context) {
@@ -93,6 +108,8 @@ void record_machine(tb_benchmark_record_t* record, const tb_context_t* context) 
         tb_get_build_info(context, build, &record->builds[build]);
     }
     tb_get_warning_texts(context, &record->warnings);
+    record_placement(context);
+    record->placement = placement_publish(context->last.placement);
 }
 
 void record_iso_time(const struct tm& local, char* text, size_t size) {

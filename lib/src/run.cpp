@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "engines.h"
+#include "placement.h"
 #include "plan.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace tamrel {
 
@@ -59,22 +61,23 @@ tb_core_args_t* make_block(tb_context_t* context, const RunTask& task, int threa
     return block;
 }
 
-// The CPU that engine thread `thread_index` of the current run is bound to. The threads of a run of
-// several are bound one per CPU, round the process's mask: a thread that the scheduler moves
+// The places of the current run's threads, by the placement rule over the machine's topology and
+// the CPUs usable when the benchmark started (placement.h). A thread that the scheduler moves
 // finds its caches cold, and on a busy machine unbound threads were measured 40 % below bound
-// ones (bench/README.md). A run's only thread is left to the scheduler, which keeps it where it
-// runs on a quiet machine and can move it off a processor that another program takes.
-int engine_thread_cpu(const tb_context_t* context, const RunTask& task, int thread_index) {
-    if (context->hooks.pin_engine_threads == 0 || task.thread_count < 2) {
-        return THREAD_ANY_CPU;
-    }
-    return get_affinity_cpu(thread_index);
+// ones (bench/README.md); a lone thread is left to the scheduler within the CPUs of the fastest
+// kind, which keeps it where it runs on a quiet machine and can move it off a processor that
+// another program takes.
+std::vector<ThreadPlacement> place_run(const tb_context_t* context, const RunTask& task) {
+    const PlacementRecord& placement = *context->last.placement;
+    const int rule = context->hooks.placement_in_mask_order != 0 ? int{PLACEMENT_MASK_ORDER}
+                                                                 : context->settings.placement;
+    return placement_threads(placement.topology, placement.usable, task.thread_count, rule);
 }
 
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
 bool start_run_threads(tb_context_t* context, const RunTask& task, ProgressRelay* relay,
-                       RunThreads* run) {
+                       const std::vector<ThreadPlacement>& places, RunThreads* run) {
     const int count = task.thread_count;
     const ThreadEntry entry = engine_of(context, task.optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
@@ -84,8 +87,11 @@ bool start_run_threads(tb_context_t* context, const RunTask& task, ProgressRelay
             return false;
         }
         errno = 0;
+        const ThreadPlacement& place = places[static_cast<std::size_t>(i)];
         ThreadHandle* handle =
-            context->hooks.start_thread(entry, block, engine_thread_cpu(context, task, i));
+            place.bound ? context->hooks.start_thread(entry, block, place.cpus.data(),
+                                                      static_cast<int>(place.cpus.size()))
+                        : context->hooks.start_thread(entry, block, nullptr, 0);
         if (handle == nullptr) {
             record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);
@@ -154,7 +160,10 @@ int execute_run(tb_context_t* context, const RunTask& task, ProgressRelay* relay
     if (run.handles == nullptr || run.blocks == nullptr) {
         record_failure(context, 1, count, ENOMEM);
     } else {
-        const bool started = start_run_threads(context, task, relay, &run);
+        const std::vector<ThreadPlacement> places = place_run(context, task);
+        const bool started = start_run_threads(context, task, relay, places, &run);
+        context->last.placement->runs[task.optimization][task.run_type] = places;
+        placement_publish(context->last.placement);
         join_run_threads(&run);
         if (started) {
             status = every_thread_had_its_memory(context, &run, count)

@@ -57,13 +57,14 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
 
 // Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
 // of a run is the one with the progress handler.
-ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, int cpu) {
+ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, const int* cpus,
+                                     int cpu_count) {
     auto* block = static_cast<tb_core_args_t*>(argument);
     g_threads_started = block->callback_handler.callback != nullptr ? 1 : g_threads_started + 1;
     if (g_threads_started == g_thread_without_memory) {
         block->allocate_zeroed = allocate_nothing;
     }
-    return thread_init(entry, argument, cpu);
+    return thread_init(entry, argument, cpus, cpu_count);
 }
 
 void take_engine_memory(tb_context_t* context, const char* setting) {

@@ -3,10 +3,12 @@
 #include "context.h"
 
 #include "build_info.h"
+#include "placement.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tamrel {
 
@@ -64,6 +66,22 @@ bool threads_share_processors(const tb_context_t* context) {
            context->settings.benchmark.thread_count <= context->machine.max_thread_count;
 }
 
+// Why the topology rule cannot place this benchmark's threads; empty when it can, or does not
+// place them (the scheduler's placement, or a context made without a reading of the topology).
+std::string topology_problem(const tb_context_t* context) {
+    const Topology& topology = *context->machine.topology;
+    if (context->settings.placement != TB_PLACEMENT_TOPOLOGY ||
+        (!topology.known && topology.problem.empty())) {
+        return "";
+    }
+    if (!topology.known) {
+        return topology.problem;
+    }
+    return placement_topology_fits(topology, get_affinity_cpus())
+               ? ""
+               : "it holds none of the CPUs this process may use";
+}
+
 } // namespace
 
 int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings) {
@@ -96,6 +114,14 @@ int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnin
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE, "%s",
                       "this program's library was built without optimisation: only a release "
                       "build gives figures to compare");
+    }
+    const std::string problem = topology_problem(context);
+    if (!problem.empty()) {
+        std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
+                      "the processor topology cannot be used (%s): each thread of a run of "
+                      "several is bound to one CPU in the order of the process's mask, whatever "
+                      "its core",
+                      problem.c_str());
     }
     return TB_STATUS_OK;
 }

@@ -214,6 +214,21 @@ int get_affinity_cpu(int index) {
     return cpu;
 }
 
+std::vector<int> get_affinity_cpus(void) {
+    std::vector<int> cpus;
+    AffinityMask mask = {nullptr, 0, 0};
+    if (!read_affinity_mask(&mask)) {
+        return cpus;
+    }
+    for (int cpu = 0; cpu < mask.cpus; ++cpu) {
+        if (CPU_ISSET_S(static_cast<std::size_t>(cpu), mask.bytes, mask.set)) {
+            cpus.push_back(cpu);
+        }
+    }
+    CPU_FREE(mask.set);
+    return cpus;
+}
+
 int cores_from_cpu_max(const char* text) {
     long long quota = 0;
     long long period = 0;

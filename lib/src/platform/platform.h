@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include <vector>
+
 namespace tamrel {
 
 /* The processors this process can use: usable_core_count of the three facts below; -1 when
@@ -18,6 +20,9 @@ int get_affinity_core_count(void);
  * ascending order, counted round the mask again past its end, so that threads beyond the mask's
  * CPUs still spread evenly over them; -1 when the mask cannot be read. */
 int get_affinity_cpu(int index);
+/* The CPUs of the process's affinity mask (which a cgroup cpuset also narrows), ascending; empty
+ * when the mask cannot be read. */
+std::vector<int> get_affinity_cpus(void);
 /* Whole CPUs the cgroup CPU quota of the process's cgroup and its ancestors allows, the
  * tighter of v2's cpu.max and v1's cpu.cfs_quota_us over cpu.cfs_period_us; 0 when there is no
  * quota or it cannot be read. */

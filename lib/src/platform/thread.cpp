@@ -13,20 +13,23 @@ struct ThreadHandle {
 
 namespace {
 
-// Starts the thread bound to cpu; an error number when the attributes or the thread cannot be
-// had.
-int create_bound_thread(pthread_t* id, ThreadEntry entry, void* argument, int cpu) {
-    if (cpu < 0 || cpu >= CPU_SETSIZE) {
-        return EINVAL;
+// Starts the thread bound to the CPUs; an error number when the attributes or the thread cannot
+// be had.
+int create_bound_thread(pthread_t* id, ThreadEntry entry, void* argument, const int* cpus,
+                        int cpu_count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < cpu_count; ++i) {
+        if (cpus[i] < 0 || cpus[i] >= CPU_SETSIZE) {
+            return EINVAL;
+        }
+        CPU_SET(static_cast<std::size_t>(cpus[i]), &set);
     }
     pthread_attr_t attributes;
     int status = pthread_attr_init(&attributes);
     if (status != 0) {
         return status;
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(static_cast<std::size_t>(cpu), &set);
     status = pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
     if (status == 0) {
         status = pthread_create(id, &attributes, entry, argument);
@@ -37,14 +40,15 @@ int create_bound_thread(pthread_t* id, ThreadEntry entry, void* argument, int cp
 
 } // namespace
 
-ThreadHandle* thread_init(ThreadEntry entry, void* argument, int cpu) {
+ThreadHandle* thread_init(ThreadEntry entry, void* argument, const int* cpus, int cpu_count) {
     auto* handle = static_cast<ThreadHandle*>(std::calloc(1, sizeof(ThreadHandle)));
     if (handle == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
-    int status =
-        cpu == THREAD_ANY_CPU ? EINVAL : create_bound_thread(&handle->id, entry, argument, cpu);
+    int status = cpus == nullptr || cpu_count < 1
+                     ? EINVAL
+                     : create_bound_thread(&handle->id, entry, argument, cpus, cpu_count);
     if (status != 0) {
         status = pthread_create(&handle->id, nullptr, entry, argument);
     }

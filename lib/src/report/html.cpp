@@ -11,6 +11,7 @@
 #include "repetitions.h"
 #include "report_file.h"
 #include "tables.h"
+#include "topology_section.h"
 
 #include <cerrno>
 
@@ -414,6 +415,7 @@ void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_rec
     chart_write_section(&w->out, w->depth, result);
     if (record != nullptr) {
         write_build_section(w, *record);
+        topology_section_write(&w->out, w->depth, *record);
     }
     if (repetitions != nullptr) {
         repetitions_write_section(&w->out, w->depth, *repetitions);

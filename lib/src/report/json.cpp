@@ -107,6 +107,58 @@ void add_machine(Json* system, const tb_benchmark_record_t& record) {
     object[key(TB_KEY_SYSTEM_WALL_TIME)] = timed ? number(record.wall_time) : Json(nullptr);
 }
 
+Json cpu_array(const tb_cpu_list_t& list) {
+    Json array = Json::array();
+    for (int i = 0; i < list.count; ++i) {
+        array.push_back(list.cpus[i]);
+    }
+    return array;
+}
+
+Json caches_array(const tb_placement_record_t& placement) {
+    Json caches = Json::array();
+    for (int i = 0; i < placement.cache_count; ++i) {
+        const tb_cache_record_t& cache = placement.caches[i];
+        Json entry;
+        entry[key(TB_KEY_CACHE_LEVEL)] = cache.level;
+        entry[key(TB_KEY_CACHE_TYPE)] = cache.type != nullptr ? cache.type : "";
+        entry[key(TB_KEY_CACHE_SIZE_BYTES)] = cache.size_bytes;
+        entry[key(TB_KEY_CACHE_COUNT)] = cache.count;
+        caches.push_back(std::move(entry));
+    }
+    return caches;
+}
+
+Json kinds_array(const tb_placement_record_t& placement) {
+    Json kinds = Json::array();
+    for (int i = 0; i < placement.core_kind_count; ++i) {
+        const tb_core_kind_record_t& kind = placement.core_kinds[i];
+        Json entry;
+        entry[key(TB_KEY_KIND_CPUS)] = cpu_array(kind.cpus);
+        entry[key(TB_KEY_KIND_EFFICIENCY)] = kind.efficiency;
+        entry[key(TB_KEY_KIND_NAME)] = kind.name != nullptr ? Json(kind.name) : Json(nullptr);
+        kinds.push_back(std::move(entry));
+    }
+    return kinds;
+}
+
+// What format 3 adds to the system head: the machine's processors as hwloc sees them; null
+// without a topology.
+Json topology_object(const tb_benchmark_record_t& record) {
+    const tb_placement_record_t* placement = record.placement;
+    if (placement == nullptr || placement->topology_known == 0) {
+        return Json(nullptr);
+    }
+    Json object;
+    object[key(TB_KEY_TOPOLOGY_PACKAGES)] = placement->packages;
+    object[key(TB_KEY_TOPOLOGY_NUMA_NODES)] = placement->numa_nodes;
+    object[key(TB_KEY_TOPOLOGY_CORES)] = placement->cores;
+    object[key(TB_KEY_TOPOLOGY_LOGICAL_CPUS)] = placement->logical_cpus;
+    object[key(TB_KEY_TOPOLOGY_CACHES)] = caches_array(*placement);
+    object[key(TB_KEY_TOPOLOGY_CORE_KINDS)] = kinds_array(*placement);
+    return object;
+}
+
 Json system_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
     const std::string date = report_field_text(result.date).text;
     const std::string iso = json_iso_date(date.c_str());
@@ -120,6 +172,7 @@ Json system_object(const tb_result_t& result, const tb_benchmark_record_t& recor
     system[key(TB_KEY_SYSTEM_CPU_NAME)] = report_text(result.system.cpu_name);
     system[key(TB_KEY_SYSTEM_COMMENT)] = report_field_text(result.comment).text;
     add_machine(&system, record);
+    system[key(TB_KEY_SYSTEM_TOPOLOGY)] = topology_object(record);
     return system;
 }
 
@@ -129,13 +182,52 @@ int recorded_mode(int execution_mode) {
                : TB_MODE_FULL;
 }
 
-Json settings_object(const tb_benchmark_settings_t& settings) {
+// The rule the threads were placed by; null for a record that knows no placement.
+Json placement_rule(const tb_benchmark_record_t& record) {
+    if (record.placement == nullptr) {
+        return Json(nullptr);
+    }
+    switch (record.placement->rule) {
+        case TB_PLACEMENT_TOPOLOGY:
+            return "topology";
+        case TB_PLACEMENT_SCHEDULER:
+            return "scheduler";
+        default:
+            return "mask order";
+    }
+}
+
+Json settings_object(const tb_benchmark_record_t& record) {
+    const tb_benchmark_settings_t& settings = record.settings;
     Json object;
     object[key(TB_KEY_SETTINGS_MODE)] =
         TB_EXECUTION_MODE_NAMES[recorded_mode(settings.execution_mode)];
     object[key(TB_KEY_SETTINGS_TIME_PER_KERNEL)] = number(settings.execution_time);
     object[key(TB_KEY_SETTINGS_THREADS)] = settings.thread_count;
+    object[key(TB_KEY_SETTINGS_PLACEMENT)] = placement_rule(record);
     return object;
+}
+
+// Where the threads of the run whose figures the slot holds ran, in start order; null when the
+// record does not know.
+Json placement_array(const tb_benchmark_record_t& record, int build, int kind) {
+    const tb_placement_record_t* placement = record.placement;
+    const tb_run_record_t& ran = record.runs[build][kind];
+    const int source = ran.copy_of >= 0 && ran.copy_of < TB_RUN_TYPE_COUNT ? ran.copy_of : kind;
+    if (placement == nullptr || ran.valid == 0 ||
+        placement->place_counts[build][source] != ran.thread_count) {
+        return Json(nullptr);
+    }
+    Json threads = Json::array();
+    for (int i = 0; i < placement->place_counts[build][source]; ++i) {
+        const tb_thread_place_t& place = placement->places[build][source][i];
+        Json entry;
+        entry[key(TB_KEY_PLACE_CPUS)] = cpu_array(place.cpus);
+        entry[key(TB_KEY_PLACE_CORE_KIND)] =
+            place.core_kind >= 0 ? Json(place.core_kind) : Json(nullptr);
+        threads.push_back(std::move(entry));
+    }
+    return threads;
 }
 
 Json kernels_array(const tb_run_result_t& run) {
@@ -185,7 +277,9 @@ Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record
     Json runs = Json::array();
     for (int column = 0; column < count; ++column) {
         const int kind = kinds[column];
-        runs.push_back(run_object(block.runs[kind], record.runs[build][kind], kind));
+        Json run = run_object(block.runs[kind], record.runs[build][kind], kind);
+        run[key(TB_KEY_RUN_PLACEMENT)] = placement_array(record, build, kind);
+        runs.push_back(std::move(run));
     }
     const bool known = record.machine_known != 0;
     const tb_build_info_t& info = record.builds[build];
@@ -206,7 +300,7 @@ Json record_object(const tb_result_t& result, const tb_benchmark_record_t& recor
     Json object;
     object[key(TB_KEY_FORMAT)] = static_cast<int>(TB_JSON_FORMAT_VERSION);
     object[key(TB_KEY_SYSTEM)] = system_object(result, record);
-    object[key(TB_KEY_SETTINGS)] = settings_object(record.settings);
+    object[key(TB_KEY_SETTINGS)] = settings_object(record);
     Json builds = Json::array();
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         builds.push_back(build_object(result, record, build));

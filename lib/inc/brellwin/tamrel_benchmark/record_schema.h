@@ -52,16 +52,34 @@ typedef enum tb_record_value_t {
     X(TB_KEY_SYSTEM_START_TIME, TB_KEY_SYSTEM, "start_time", TB_VALUE_TEXT, 1, 2)                  \
     X(TB_KEY_SYSTEM_END_TIME, TB_KEY_SYSTEM, "end_time", TB_VALUE_TEXT, 1, 2)                      \
     X(TB_KEY_SYSTEM_WALL_TIME, TB_KEY_SYSTEM, "wall_time", TB_VALUE_NUMBER, 1, 2)                  \
+    X(TB_KEY_SYSTEM_TOPOLOGY, TB_KEY_SYSTEM, "topology", TB_VALUE_OBJECT, 1, 3)                    \
     /* system.usable_cores */                                                                      \
     X(TB_KEY_CORES_COUNT, TB_KEY_SYSTEM_USABLE_CORES, "count", TB_VALUE_COUNT, 1, 2)               \
     X(TB_KEY_CORES_SOURCE, TB_KEY_SYSTEM_USABLE_CORES, "source", TB_VALUE_TEXT, 1, 2)              \
     X(TB_KEY_CORES_ONLINE, TB_KEY_SYSTEM_USABLE_CORES, "online", TB_VALUE_COUNT, 1, 2)             \
     X(TB_KEY_CORES_AFFINITY, TB_KEY_SYSTEM_USABLE_CORES, "affinity", TB_VALUE_COUNT, 1, 2)         \
     X(TB_KEY_CORES_QUOTA, TB_KEY_SYSTEM_USABLE_CORES, "quota", TB_VALUE_COUNT, 1, 2)               \
+    /* system.topology */                                                                          \
+    X(TB_KEY_TOPOLOGY_PACKAGES, TB_KEY_SYSTEM_TOPOLOGY, "packages", TB_VALUE_COUNT, 0, 3)          \
+    X(TB_KEY_TOPOLOGY_NUMA_NODES, TB_KEY_SYSTEM_TOPOLOGY, "numa_nodes", TB_VALUE_COUNT, 0, 3)      \
+    X(TB_KEY_TOPOLOGY_CORES, TB_KEY_SYSTEM_TOPOLOGY, "cores", TB_VALUE_COUNT, 0, 3)                \
+    X(TB_KEY_TOPOLOGY_LOGICAL_CPUS, TB_KEY_SYSTEM_TOPOLOGY, "logical_cpus", TB_VALUE_COUNT, 0, 3)  \
+    X(TB_KEY_TOPOLOGY_CACHES, TB_KEY_SYSTEM_TOPOLOGY, "caches", TB_VALUE_LIST, 0, 3)               \
+    X(TB_KEY_TOPOLOGY_CORE_KINDS, TB_KEY_SYSTEM_TOPOLOGY, "core_kinds", TB_VALUE_LIST, 0, 3)       \
+    /* system.topology.caches[] */                                                                 \
+    X(TB_KEY_CACHE_LEVEL, TB_KEY_TOPOLOGY_CACHES, "level", TB_VALUE_COUNT, 0, 3)                   \
+    X(TB_KEY_CACHE_TYPE, TB_KEY_TOPOLOGY_CACHES, "type", TB_VALUE_TEXT, 0, 3)                      \
+    X(TB_KEY_CACHE_SIZE_BYTES, TB_KEY_TOPOLOGY_CACHES, "size_bytes", TB_VALUE_COUNT, 0, 3)         \
+    X(TB_KEY_CACHE_COUNT, TB_KEY_TOPOLOGY_CACHES, "count", TB_VALUE_COUNT, 0, 3)                   \
+    /* system.topology.core_kinds[] */                                                             \
+    X(TB_KEY_KIND_CPUS, TB_KEY_TOPOLOGY_CORE_KINDS, "cpus", TB_VALUE_LIST, 0, 3)                   \
+    X(TB_KEY_KIND_EFFICIENCY, TB_KEY_TOPOLOGY_CORE_KINDS, "efficiency", TB_VALUE_COUNT, 0, 3)      \
+    X(TB_KEY_KIND_NAME, TB_KEY_TOPOLOGY_CORE_KINDS, "name", TB_VALUE_TEXT, 1, 3)                   \
     /* settings */                                                                                 \
     X(TB_KEY_SETTINGS_MODE, TB_KEY_SETTINGS, "mode", TB_VALUE_TEXT, 0, 1)                          \
     X(TB_KEY_SETTINGS_TIME_PER_KERNEL, TB_KEY_SETTINGS, "time_per_kernel", TB_VALUE_NUMBER, 0, 1)  \
     X(TB_KEY_SETTINGS_THREADS, TB_KEY_SETTINGS, "threads", TB_VALUE_COUNT, 0, 1)                   \
+    X(TB_KEY_SETTINGS_PLACEMENT, TB_KEY_SETTINGS, "placement", TB_VALUE_TEXT, 1, 3)                \
     /* builds[] */                                                                                 \
     X(TB_KEY_BUILD_NAME, TB_KEY_BUILDS, "name", TB_VALUE_TEXT, 0, 1)                               \
     X(TB_KEY_BUILD_SCORE, TB_KEY_BUILDS, "score", TB_VALUE_NUMBER, 0, 1)                           \
@@ -88,10 +106,14 @@ typedef enum tb_record_value_t {
     X(TB_KEY_RUN_HARMONIC, TB_KEY_BUILD_RUNS, "harmonic", TB_VALUE_NUMBER, 0, 1)                   \
     X(TB_KEY_RUN_MINIMUM, TB_KEY_BUILD_RUNS, "minimum", TB_VALUE_NUMBER, 0, 1)                     \
     X(TB_KEY_RUN_KERNELS, TB_KEY_BUILD_RUNS, "kernels", TB_VALUE_LIST, 0, 1)                       \
+    X(TB_KEY_RUN_PLACEMENT, TB_KEY_BUILD_RUNS, "placement", TB_VALUE_LIST, 1, 3)                   \
     /* builds[].runs[].kernels[] */                                                                \
     X(TB_KEY_KERNEL_NUMBER, TB_KEY_RUN_KERNELS, "number", TB_VALUE_COUNT, 0, 1)                    \
     X(TB_KEY_KERNEL_NAME, TB_KEY_RUN_KERNELS, "name", TB_VALUE_TEXT, 0, 1)                         \
-    X(TB_KEY_KERNEL_SPEED, TB_KEY_RUN_KERNELS, "speed", TB_VALUE_NUMBER, 0, 1)
+    X(TB_KEY_KERNEL_SPEED, TB_KEY_RUN_KERNELS, "speed", TB_VALUE_NUMBER, 0, 1)                     \
+    /* builds[].runs[].placement[] */                                                              \
+    X(TB_KEY_PLACE_CPUS, TB_KEY_RUN_PLACEMENT, "cpus", TB_VALUE_LIST, 0, 3)                        \
+    X(TB_KEY_PLACE_CORE_KIND, TB_KEY_RUN_PLACEMENT, "core_kind", TB_VALUE_COUNT, 1, 3)
 
 #define TB_RECORD_KEY_ENUMERATOR(id, parent, name, type, nullable, format) id,
 enum { TB_KEY_NONE = -1, TB_RECORD_KEY_LIST(TB_RECORD_KEY_ENUMERATOR) TB_RECORD_KEY_COUNT };

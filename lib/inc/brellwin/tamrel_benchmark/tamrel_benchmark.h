@@ -100,6 +100,19 @@ TB_API int tb_set_optimization(tb_context_t* context, int optimization);
 /* The context keeps a copy of the text. TB_STATUS_REFUSED for a null text and
  * TB_STATUS_OUT_OF_MEMORY when the copy cannot be had; the comment is unchanged then. */
 TB_API int tb_set_comment(tb_context_t* context, const char* comment);
+/* How the engine threads of a run are placed on the processors. */
+typedef enum tb_placement_t {
+    /* By the machine's topology (the default): a run's threads on distinct cores, the fastest
+     * kind of core first, each thread of a run of several bound to its core or CPU; a lone thread
+     * may run on any CPU of the fastest kind. Without a topology, each thread of a run of several
+     * is bound to one CPU in the order of the process's mask. */
+    TB_PLACEMENT_TOPOLOGY = 0,
+    /* Every thread left to the operating system's scheduler. */
+    TB_PLACEMENT_SCHEDULER = 1
+} tb_placement_t;
+/* A tb_placement_t; refused for any other value. */
+TB_API int tb_set_placement(tb_context_t* context, int placement);
+
 /* TB_STATUS_NULL_POINTER when a pointer is null (nothing written); else TB_STATUS_OK. */
 TB_API int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info);
 
@@ -215,13 +228,14 @@ TB_API int tb_get_measurement_warnings(const tb_context_t* context,
                                        tb_measurement_warnings_t* warnings);
 
 /* Room for the warnings of a benchmark and for each one's text. */
-enum { TB_WARNING_CAPACITY = 4, TB_WARNING_TEXT_SIZE = 256 };
+enum { TB_WARNING_CAPACITY = 5, TB_WARNING_TEXT_SIZE = 256 };
 
 /* The warnings a benchmark with the context's settings gets: one lower-case sentence each, for a
  * program to print after its name ("prog: text"). In this order: threads that share processors
  * (a thread count setting above the usable processors, within tb_get_max_thread_count), a
  * frequency governor other than "performance", a library built with sanitizers, a library built
- * without optimisation. */
+ * without optimisation, a processor topology that cannot be read (so the threads are placed in
+ * the order of the process's mask). */
 typedef struct tb_warning_texts_t {
     int count;
     char texts[TB_WARNING_CAPACITY][TB_WARNING_TEXT_SIZE];
@@ -253,7 +267,7 @@ TB_API int tb_result_print_html(tb_result_t result, const char* path);
 TB_API int tb_remove_unfinished_reports(void);
 
 /* Version of the JSON record that tb_result_print_json writes; a reader refuses a newer one. */
-enum { TB_JSON_FORMAT_VERSION = 2 };
+enum { TB_JSON_FORMAT_VERSION = 3 };
 
 /* The settings a benchmark was started with. The result record does not hold them, so the JSON
  * record takes them from the caller. */
@@ -312,6 +326,65 @@ typedef struct tb_build_verification_t {
     double largest_relative_difference;
 } tb_build_verification_t;
 
+/* Logical CPU numbers, ascending. */
+typedef struct tb_cpu_list_t {
+    const int* cpus;
+    int count;
+} tb_cpu_list_t;
+
+/* The caches of one level, type and size that as many logical CPUs share. */
+typedef struct tb_cache_record_t {
+    int level;
+    /* "unified", "data" or "instruction". */
+    const char* type;
+    long long size_bytes;
+    /* Logical CPUs that share each of them, and how many of them the machine has. */
+    int count;
+    int instances;
+} tb_cache_record_t;
+
+/* One kind of core: its logical CPUs, hwloc's efficiency rank (0 the slowest; -1 when hwloc
+ * cannot rank the kinds) and hwloc's CoreType ("IntelCore"), null when the system names none. */
+typedef struct tb_core_kind_record_t {
+    tb_cpu_list_t cpus;
+    int efficiency;
+    const char* name;
+} tb_core_kind_record_t;
+
+/* Where one engine thread ran: the logical CPUs it was allowed to run on, and the index of their
+ * kind of core in core_kinds (-1 when they are of several kinds, or there is no topology). */
+typedef struct tb_thread_place_t {
+    tb_cpu_list_t cpus;
+    int core_kind;
+} tb_thread_place_t;
+
+/* The placement a record names when no topology could be used: each thread of a run of several
+ * bound to one CPU in the order of the process's mask. */
+enum { TB_PLACED_IN_MASK_ORDER = 2 };
+
+/* The machine's processor topology as hwloc sees it, and where each run's threads ran. */
+typedef struct tb_placement_record_t {
+    /* TB_PLACEMENT_TOPOLOGY, TB_PLACEMENT_SCHEDULER, or TB_PLACED_IN_MASK_ORDER when the
+     * topology could not be used. */
+    int rule;
+    /* Non-zero when hwloc gave a topology; the counts, caches and kinds are of the whole
+     * machine then, and zero or empty otherwise. */
+    int topology_known;
+    int packages;
+    int numa_nodes;
+    int cores;
+    int logical_cpus;
+    const tb_cache_record_t* caches;
+    int cache_count;
+    /* Slowest first. */
+    const tb_core_kind_record_t* core_kinds;
+    int core_kind_count;
+    /* Indexed like tb_result_t: the places of the threads of the run that filled the slot (not of
+     * a copy the scoring made), in start order; place_counts of them. */
+    const tb_thread_place_t* places[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+    int place_counts[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+} tb_placement_record_t;
+
 /* What a benchmark ran, recorded by the run itself: the settings it was started with (a run
  * never changes them), what filled each slot of the result record, and the machine, the builds
  * and the times it ran with. */
@@ -348,6 +421,9 @@ typedef struct tb_benchmark_record_t {
     char start_time[32];
     char end_time[32];
     double wall_time;
+    /* The topology and the threads' places: owned by the context, valid until its next benchmark
+     * or tb_cleanup; null in a record made from the settings alone. */
+    const tb_placement_record_t* placement;
 } tb_benchmark_record_t;
 
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the record of the last

@@ -1,0 +1,62 @@
+/* Where the engine threads of a run go: the placement rule over the machine's topology (written
+ * out with its reasons in doc/verification.md, "Thread placement"), and the record of where
+ * every run's threads ran. */
+#ifndef TAMREL_LIB_SRC_PLACEMENT_H
+#define TAMREL_LIB_SRC_PLACEMENT_H
+
+#include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+
+#include "platform/topology.h"
+
+#include <vector>
+
+namespace tamrel {
+
+/* The rules a run's threads can be placed by: the two of tb_placement_t, and the order of the
+ * process's mask (one thread per CPU round the mask, a lone thread unbound), which is what the
+ * rule falls back to without a topology and what tb_spread compares it with. */
+enum { PLACEMENT_MASK_ORDER = TB_PLACEMENT_SCHEDULER + 1 };
+
+/* One thread's place: the logical CPUs it may run on (ascending) and the index of their kind of
+ * core in Topology::kinds (-1 when they are of several kinds, or the topology is unknown).
+ * `bound` is false when the CPUs are all the usable ones, so the thread starts unbound. */
+struct ThreadPlacement {
+    std::vector<int> cpus;
+    int core_kind;
+    bool bound;
+};
+
+/* The places of a run of thread_count threads in start order, by `rule` (tb_placement_t or
+ * PLACEMENT_MASK_ORDER), over the usable CPUs (ascending). The topology rule falls back to the
+ * mask's order when the topology is unknown or holds none of the usable CPUs. No places for a
+ * thread count below 1. */
+std::vector<ThreadPlacement> placement_threads(const Topology& topology,
+                                               const std::vector<int>& usable, int thread_count,
+                                               int rule);
+
+/* Whether the topology rule can place threads on these usable CPUs, or falls back. */
+bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable);
+
+/* What a benchmark's placement depended on and where each run's threads ran, indexed like
+ * tb_result_t. The context owns one; its benchmark record points to the public view of it. */
+struct PlacementRecord {
+    /* tb_placement_t as set. */
+    int mode;
+    Topology topology;
+    /* The CPUs the process could use when the benchmark started. */
+    std::vector<int> usable;
+    std::vector<ThreadPlacement> runs[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+    /* What placement_publish made of the above, pointing into it. */
+    tb_placement_record_t view;
+    std::vector<tb_cache_record_t> cache_view;
+    std::vector<tb_core_kind_record_t> kind_view;
+    std::vector<tb_thread_place_t> place_view[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+};
+
+/* Makes the public view of the placement record anew from what it holds now, and returns it; it
+ * stays valid until the record changes and is published again. */
+const tb_placement_record_t* placement_publish(PlacementRecord* placement);
+
+} // namespace tamrel
+
+#endif
