@@ -29,15 +29,14 @@ std::string counted(long long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A cache size in the largest unit that keeps it a whole or one-decimal number: "18 MB".
+// A cache size in megabytes, whole or with one decimal ("18 MB", "1.5 MB"), or below one
+// megabyte in kilobytes.
 std::string size_text(long long bytes) {
-    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    const long long megabyte = 1024LL * 1024LL;
     char text[32];
-    if (bytes >= 1024 * 1024) {
-        std::snprintf(text, sizeof text,
-                      megabytes == static_cast<double>(bytes / (1024 * 1024)) ? "%.0f MB"
-                                                                              : "%.1f MB",
-                      megabytes);
+    if (bytes >= megabyte) {
+        const double megabytes = static_cast<double>(bytes) / static_cast<double>(megabyte);
+        std::snprintf(text, sizeof text, bytes % megabyte == 0 ? "%.0f MB" : "%.1f MB", megabytes);
     } else {
         std::snprintf(text, sizeof text, "%lld KB", bytes / 1024);
     }
