@@ -1,9 +1,13 @@
 #include "report/html.h"
 
+#include "placement.h"
+#include "platform/topology.h"
+#include "report/topology_section.h"
 #include "report_fixture.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace tamrel;
 
@@ -188,3 +192,74 @@ TEST(HtmlBuilds, UnterminatedTextsAreReadNoFurtherThanTheirFields) {
 }
 
 } // namespace
+
+// The Processor topology section after the builds' section: the saved hybrid laptop
+// (tests/data/topology/hybrid.xml), its Single core run on the fast cores' CPUs and a Multi core
+// run of four threads, two on the fast cores and two on slow ones. A copied slot ran nothing of
+// its own and gets no row.
+TEST(HtmlTopology, SectionNamesTheMachineAndWhereEachRunsThreadsRan) {
+    PlacementRecord placement;
+    ASSERT_TRUE(
+        get_topology_from_xml(TB_TEST_DATA_DIR "/topology/hybrid.xml", &placement.topology));
+    placement.mode = TB_PLACEMENT_TOPOLOGY;
+    for (int cpu = 0; cpu < 12; ++cpu) {
+        placement.usable.push_back(cpu);
+    }
+    tb_benchmark_record_t record = ran_with_builds();
+    record.runs[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] = {1, 4, 0.5, -1};
+    record.runs[TB_NON_OPTIMIZED][TB_RUN_QUAD_CORE] = {1, 4, 0.5, TB_RUN_MULTI_CORE};
+    record.runs[TB_OPTIMIZED][TB_RUN_SINGLE_CORE].valid = 0;
+    placement.runs[TB_NON_OPTIMIZED][TB_RUN_SINGLE_CORE] =
+        placement_threads(placement.topology, placement.usable, 1, TB_PLACEMENT_TOPOLOGY);
+    placement.runs[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] =
+        placement_threads(placement.topology, placement.usable, 4, TB_PLACEMENT_TOPOLOGY);
+    record.placement = placement_handle(&placement);
+    const std::string page = render_with(full_1(), record);
+    const std::string section =
+        "\t\t\t<div id=\"processor_topology\" style=\"margin-top: 2.5em;\">\n"
+        "\t\t\t\t<h3 class=\"thin_font\">Processor topology</h3>\n"
+        "\t\t\t\t<p>1 package, 10 cores of 2 kinds, 12 logical processors, L3 12 MB</p>\n"
+        "\t\t\t\t<p>Threads placed by the topology: distinct cores first, the fastest kind "
+        "first.</p>\n"
+        "\t\t\t\t<table class=\"grey_border\">\n"
+        "\t\t\t\t\t<tbody>\n"
+        "\t\t\t\t\t\t<tr>\n"
+        "\t\t\t\t\t\t\t<td><b>Run</b></td>\n"
+        "\t\t\t\t\t\t\t<td><b>Build</b></td>\n"
+        "\t\t\t\t\t\t\t<td><b>Threads</b></td>\n"
+        "\t\t\t\t\t\t\t<td><b>Where they ran</b></td>\n"
+        "\t\t\t\t\t\t</tr>\n"
+        "\t\t\t\t\t\t<tr>\n"
+        "\t\t\t\t\t\t\t<td>Single core</td>\n"
+        "\t\t\t\t\t\t\t<td>Non optimized</td>\n"
+        "\t\t\t\t\t\t\t<td>1</td>\n"
+        "\t\t\t\t\t\t\t<td>1: CPUs 0-3 (IntelCore)</td>\n"
+        "\t\t\t\t\t\t</tr>\n"
+        "\t\t\t\t\t\t<tr>\n"
+        "\t\t\t\t\t\t\t<td>Multi core</td>\n"
+        "\t\t\t\t\t\t\t<td>Non optimized</td>\n"
+        "\t\t\t\t\t\t\t<td>4</td>\n"
+        "\t\t\t\t\t\t\t<td>1: CPUs 0, 1 (IntelCore); 2: CPUs 2, 3 (IntelCore); 3: CPU 4 "
+        "(IntelAtom); 4: CPU 5 (IntelAtom)</td>\n"
+        "\t\t\t\t\t\t</tr>\n"
+        "\t\t\t\t\t</tbody>\n"
+        "\t\t\t\t</table>\n"
+        "\t\t\t</div>\n";
+    const std::string end = "\t\t</div>\n\t</body>\n</html>";
+    ASSERT_GE(page.size(), section.size() + end.size());
+    EXPECT_EQ(page.substr(page.size() - section.size() - end.size()), section + end);
+}
+
+TEST(HtmlTopology, CpuListsReadAsRangesAndTheMachineAsOneLine) {
+    EXPECT_EQ(topology_section_cpu_ranges({0, 1, 2, 3, 8, 10, 11}), "0-3, 8, 10, 11");
+    EXPECT_EQ(topology_section_cpu_ranges({}), "");
+    Topology topology;
+    ASSERT_TRUE(get_topology_from_xml(TB_TEST_DATA_DIR "/topology/two_sockets.xml", &topology));
+    EXPECT_EQ(topology_section_summary(topology),
+              "2 packages, 6 cores, 12 logical processors, 2 NUMA nodes, L3 2 x 16 MB");
+    // All threads alike (the scheduler's placement) in one entry.
+    const std::vector<int> cpus = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(topology_section_places(topology,
+                                      placement_threads(topology, cpus, 3, TB_PLACEMENT_SCHEDULER)),
+              "all 3 threads: CPUs 0-11");
+}
