@@ -213,7 +213,7 @@ TEST(HtmlTopology, SectionNamesTheMachineAndWhereEachRunsThreadsRan) {
         placement_threads(placement.topology, placement.usable, 1, TB_PLACEMENT_TOPOLOGY);
     placement.runs[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] =
         placement_threads(placement.topology, placement.usable, 4, TB_PLACEMENT_TOPOLOGY);
-    record.placement = placement_handle(&placement);
+    record.placement = placement_publish(&placement);
     const std::string page = render_with(full_1(), record);
     const std::string section =
         "\t\t\t<div id=\"processor_topology\" style=\"margin-top: 2.5em;\">\n"
@@ -251,15 +251,20 @@ TEST(HtmlTopology, SectionNamesTheMachineAndWhereEachRunsThreadsRan) {
 }
 
 TEST(HtmlTopology, CpuListsReadAsRangesAndTheMachineAsOneLine) {
-    EXPECT_EQ(topology_section_cpu_ranges({0, 1, 2, 3, 8, 10, 11}), "0-3, 8, 10, 11");
-    EXPECT_EQ(topology_section_cpu_ranges({}), "");
-    Topology topology;
-    ASSERT_TRUE(get_topology_from_xml(TB_TEST_DATA_DIR "/topology/two_sockets.xml", &topology));
-    EXPECT_EQ(topology_section_summary(topology),
+    const std::vector<int> cpus = {0, 1, 2, 3, 8, 10, 11};
+    EXPECT_EQ(topology_section_cpu_ranges({cpus.data(), 7}), "0-3, 8, 10, 11");
+    EXPECT_EQ(topology_section_cpu_ranges({nullptr, 0}), "");
+    PlacementRecord placement;
+    ASSERT_TRUE(
+        get_topology_from_xml(TB_TEST_DATA_DIR "/topology/two_sockets.xml", &placement.topology));
+    placement.mode = TB_PLACEMENT_SCHEDULER;
+    placement.usable = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    placement.runs[TB_NON_OPTIMIZED][TB_RUN_MANUAL] =
+        placement_threads(placement.topology, placement.usable, 3, TB_PLACEMENT_SCHEDULER);
+    const tb_placement_record_t* view = placement_publish(&placement);
+    EXPECT_EQ(topology_section_summary(*view),
               "2 packages, 6 cores, 12 logical processors, 2 NUMA nodes, L3 2 x 16 MB");
     // All threads alike (the scheduler's placement) in one entry.
-    const std::vector<int> cpus = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    EXPECT_EQ(topology_section_places(topology,
-                                      placement_threads(topology, cpus, 3, TB_PLACEMENT_SCHEDULER)),
+    EXPECT_EQ(topology_section_places(*view, view->places[TB_NON_OPTIMIZED][TB_RUN_MANUAL], 3),
               "all 3 threads: CPUs 0-11");
 }
