@@ -13,7 +13,7 @@ namespace tamrel {
 // The machine in one line: "1 package, 12 cores of 2 kinds, 16 logical processors, L3 18 MB".
 std::string topology_section_summary(const tb_placement_record_t& placement);
 // Logical CPUs as ranges: "0-3, 8, 10-11".
-std::string topology_section_cpu_ranges(const tb_cpu_list_t& cpus);
+std::string topology_section_cpu_ranges(const tb_cpu_list_t& list);
 // Where a run's threads ran: each thread's CPUs ("1: CPU 0; 2: CPUs 2-3"), with the kind of core
 // after them on a machine of several kinds; a run whose threads all had the same CPUs in one
 // entry ("all 4 threads: CPUs 0-14").
