@@ -45,51 +45,51 @@ struct Expected {
 
 TEST(AppParseTest, CommandLinesGiveTheirSettings) {
     const Expected cases[] = {
-        {{}, 0, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j", "0"}, 0, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j", "3"}, 0, 3, 0.5, TB_MODE_FULL, false},
-        {{"-j", "12cores"}, 0, 12, 0.5, TB_MODE_FULL, false},
+        {{}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "0"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "3"}, 0, 3, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "12cores"}, 0, 12, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"-t", "0.25"}, 0, 0, 0.25, TB_MODE_MANUAL, false},
         {{"-t", "0"}, 0, 0, 0.0, TB_MODE_MANUAL, false},
         {{"-t", "0.5s"}, 0, 0, 0.5, TB_MODE_MANUAL, false},
         {{"-t", " 2"}, 0, 0, 2.0, TB_MODE_MANUAL, false},
         // A value with no number in it is a typo, not a count or a time of 0.
-        {{"-j", "abc"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j", ""}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-t", "soon"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "abc"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", ""}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-j", "abc"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", ""}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-t", "soon"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "abc"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", ""}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
         {{"-t", "2", "-w"}, 0, 0, 2.0, TB_MODE_WORKSTATION, false},
         {{"-w", "-t", "2"}, 0, 0, 2.0, TB_MODE_MANUAL, false},
-        {{"-c", "-w"}, 0, 0, 0.5, TB_MODE_FULL, true},
-        {{"-c"}, 0, 0, 0.5, TB_MODE_FULL, false},
-        {{"-w", "-c"}, 0, 0, 0.5, TB_MODE_WORKSTATION, false},
+        {{"-c", "-w"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, true},
+        {{"-c"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-w", "-c"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION, false},
         // Parsing stops at the first argument it cannot use; later ones are not read.
-        {{"-j", "2", "-j4", "-w"}, -1, 2, 0.5, TB_MODE_FULL, false},
-        {{"-x", "-w"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"--verbose"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"report"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-wx"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-w", "-o"}, -1, 0, 0.5, TB_MODE_WORKSTATION, false},
-        {{"-t"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-t", "-1"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "inf"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "nan"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "1e999"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-j", "99999999999"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "2", "-j4", "-w"}, -1, 2, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-x", "-w"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"--verbose"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"report"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-wx"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-w", "-o"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION, false},
+        {{"-t"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-t", "-1"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "inf"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "nan"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "1e999"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-j", "99999999999"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         // A negative count would run no thread and report a score of 0 as a success.
-        {{"-j", "-1"}, -1, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j", "2", "-j", "-3cores"}, -1, 2, 0.5, TB_MODE_FULL, false},
-        {{"-j", "-0"}, 0, 0, 0.5, TB_MODE_FULL, false},
-        {{"-j", "-abc"}, -1, 0, 0.5, TB_MODE_FULL, false},
+        {{"-j", "-1"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "2", "-j", "-3cores"}, -1, 2, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "-0"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "-abc"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         // At most an hour per kernel.
         {{"-t", "3600"}, 0, 0, 3600.0, TB_MODE_MANUAL, false},
-        {{"-t", "3600.001"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "3601"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "1e12"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
-        {{"-t", "1e300"}, -1, 0, 0.5, TB_MODE_MANUAL, false},
+        {{"-t", "3600.001"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "3601"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "1e12"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
+        {{"-t", "1e300"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_MANUAL, false},
         {{"-t", "0.001"}, 0, 0, 0.001, TB_MODE_MANUAL, false},
     };
     for (const Expected& c : cases) {
@@ -281,6 +281,25 @@ TEST(AppParseTest, AddedOptionsGiveTheirSettingsInShortAndLongForm) {
         EXPECT_EQ(parsed.args.quiet, c.quiet) << line;
         EXPECT_EQ(parsed.args.show_version, c.show_version) << line;
     }
+}
+
+// Without -t the time per kernel is whatever the library holds, not a copy kept by the front end.
+TEST(AppParseTest, TimeNotGivenIsTakenFromTheLibrary) {
+    tb_context_t* context = tb_init();
+    ASSERT_NE(context, nullptr);
+    Parsed none = parse({});
+    app_take_library_defaults(&none.args, context);
+    EXPECT_EQ(none.args.execution_time, 0.5);
+
+    ASSERT_EQ(tb_set_execution_time(context, 2.0), TB_STATUS_OK);
+    Parsed later = parse({"-w"});
+    app_take_library_defaults(&later.args, context);
+    EXPECT_EQ(later.args.execution_time, 2.0);
+
+    Parsed given = parse({"-t", "0"});
+    app_take_library_defaults(&given.args, context);
+    EXPECT_EQ(given.args.execution_time, 0.0);
+    tb_cleanup(context);
 }
 
 } // namespace

@@ -62,6 +62,7 @@ struct null_case_t {
 
 tb_result_t g_result;
 tb_system_info_t g_info;
+tb_benchmark_settings_t g_settings;
 tb_run_failure_t g_run_failure;
 tb_verification_failure_t g_verification_failure;
 tb_measurement_warnings_t g_warnings;
@@ -106,6 +107,10 @@ const null_case_t NULL_CASES[] = {
     {"tb_get_system_info", "context",
      [](tb_context_t*) { return tb_get_system_info(nullptr, &g_info); }, TB_STATUS_NULL_POINTER},
     {"tb_get_system_info", "info", [](tb_context_t* c) { return tb_get_system_info(c, nullptr); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_settings", "context",
+     [](tb_context_t*) { return tb_get_settings(nullptr, &g_settings); }, TB_STATUS_NULL_POINTER},
+    {"tb_get_settings", "settings", [](tb_context_t* c) { return tb_get_settings(c, nullptr); },
      TB_STATUS_NULL_POINTER},
     {"tb_run_benchmark", "context",
      [](tb_context_t*) { return tb_run_benchmark(nullptr, &g_result); }, TB_STATUS_NULL_POINTER},

@@ -146,6 +146,7 @@ int app_main(int argc, char** argv) {
     if (args.show_version != 0) {
         return show_version(context);
     }
+    app_take_library_defaults(&args, context);
     if (!app_force_optimized_target(context, std::getenv(APP_OPTIMIZED_TARGET_VARIABLE))) {
         tb_cleanup(context);
         return EXIT_FAILURE;

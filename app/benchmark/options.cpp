@@ -27,11 +27,10 @@ const char* G_HELP_TEXT =
 namespace {
 
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
-const double DEFAULT_EXECUTION_TIME = 0.5;
 
 void set_defaults(AppArgs* args) {
     args->core_count = 0;
-    args->execution_time = DEFAULT_EXECUTION_TIME;
+    args->execution_time = APP_TIME_NOT_GIVEN;
     args->execution_mode = TB_MODE_FULL;
     args->comment = nullptr;
     args->report_name = DEFAULT_REPORT_NAME;
@@ -287,6 +286,13 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
 
 int app_parse_args(AppArgs* args, int argc, char** argv) {
     return app_parse_args_explained(args, argc, argv, nullptr, 0);
+}
+
+void app_take_library_defaults(AppArgs* args, const tb_context_t* context) {
+    tb_benchmark_settings_t settings = {TB_MODE_FULL, 0, 0.0};
+    if (args->execution_time < 0.0 && tb_get_settings(context, &settings) == TB_STATUS_OK) {
+        args->execution_time = settings.execution_time;
+    }
 }
 
 int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info) {

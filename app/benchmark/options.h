@@ -10,6 +10,8 @@
  * defaults; nothing is copied. */
 typedef struct AppArgs {
     int core_count;
+    /* -t: seconds per kernel; APP_TIME_NOT_GIVEN until app_take_library_defaults fills in the
+     * library's own default. */
     double execution_time;
     int execution_mode;
     const char* comment;
@@ -29,6 +31,8 @@ typedef struct AppArgs {
 } AppArgs;
 
 enum { APP_BUILD_NOT_GIVEN = -1 };
+/* The time per kernel when -t is not given: no time the library accepts. */
+const double APP_TIME_NOT_GIVEN = -1.0;
 /* The most repetitions -r accepts: each one is a whole benchmark and a record of its own. */
 enum { APP_MAX_REPETITIONS = 1000 };
 
@@ -46,6 +50,10 @@ int app_parse_args(AppArgs* args, int argc, char** argv);
  * not use. */
 int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size);
+
+/* Fills in what the command line left to the library (the time per kernel without -t) from the
+ * context's own settings, so that the front end keeps no copy of the library's defaults. */
+void app_take_library_defaults(AppArgs* args, const tb_context_t* context);
 
 /* The thread count setting: the count given, or the detected one when automatic (0). */
 int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info);

@@ -233,6 +233,14 @@ int tb_get_system_info(const tb_context_t* context, tb_system_info_t* info) {
     return TB_STATUS_OK;
 }
 
+int tb_get_settings(const tb_context_t* context, tb_benchmark_settings_t* settings) {
+    if (context == nullptr || settings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    *settings = context->settings.benchmark;
+    return TB_STATUS_OK;
+}
+
 namespace tamrel {
 
 int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {

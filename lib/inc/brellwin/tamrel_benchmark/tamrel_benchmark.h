@@ -280,6 +280,11 @@ typedef struct tb_benchmark_settings_t {
     double execution_time;
 } tb_benchmark_settings_t;
 
+/* The context's settings as they stand, the defaults where nothing was set: so that a caller
+ * shows the library's own time per kernel and detected thread count instead of keeping copies.
+ * TB_STATUS_NULL_POINTER when a pointer is null (nothing written). */
+TB_API int tb_get_settings(const tb_context_t* context, tb_benchmark_settings_t* settings);
+
 /* What filled one slot of the result record. */
 typedef struct tb_run_record_t {
     /* Non-zero when a run filled the slot: its own run, or the run the scoring copied into it. */
