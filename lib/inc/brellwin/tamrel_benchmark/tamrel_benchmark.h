@@ -186,19 +186,18 @@ typedef struct tb_verification_failure_t {
     double computed;
 } tb_verification_failure_t;
 
-/* Plans the runs from the settings, verifies every engine build that the plan uses (each runs
- * every kernel once and must give the expected checksums and counted operations: the unoptimised
- * build exactly, the optimised one within a small relative tolerance for its checksums), runs
- * them one after another and fills the record: every run's statistics, the build scores, the
- * ratios and the system head; then sends 100 and "Done!" to the progress callback. The settings
- * stay as they were set, so the next benchmark of the context runs as a fresh context with the
- * same settings would; what ran is kept for tb_get_benchmark_record.
- * TB_STATUS_NULL_POINTER when a pointer is null (nothing written); TB_STATUS_REFUSED, with
- * nothing run, when the settings make no plan that can run (a Manual or Workstation run needs a
- * thread count setting of at least 1); TB_STATUS_THREAD_START_FAILED,
- * TB_STATUS_TOO_MANY_THREADS, TB_STATUS_VERIFICATION_FAILED or TB_STATUS_ENGINE_OUT_OF_MEMORY
- * when the benchmark stopped early (see above; after the two in the middle nothing was run);
- * else TB_STATUS_OK. */
+/* Runs a benchmark with the context's settings into result, which it clears and fills.
+ * It plans the runs, verifies every engine build the plan uses against the expected checksums
+ * and counted operations, runs them one after another, scores them and sends 100 and "Done!" to
+ * the progress callback. The settings stay as set; what ran is kept for tb_get_benchmark_record.
+ * Statuses:
+ * - TB_STATUS_OK: the benchmark ran to its end.
+ * - TB_STATUS_NULL_POINTER: a pointer is null; nothing written.
+ * - TB_STATUS_REFUSED: the settings make no plan that can run (a Manual or Workstation run needs
+ *   a thread count setting of at least 1); nothing run.
+ * - TB_STATUS_TOO_MANY_THREADS, TB_STATUS_VERIFICATION_FAILED: nothing run (see the failure
+ *   records above).
+ * - TB_STATUS_THREAD_START_FAILED, TB_STATUS_ENGINE_OUT_OF_MEMORY: the benchmark stopped early. */
 TB_API int tb_run_benchmark(tb_context_t* context, tb_result_t* result);
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the failure of the last
  * benchmark copied out. */
@@ -244,15 +243,16 @@ typedef struct tb_warning_texts_t {
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the texts filled. */
 TB_API int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings);
 
-/* Writes the text report (CR LF line ends) to path: into a new file next to it, which replaces
+/* Writes the text report (CR LF line ends) to path, through a new file next to it that replaces
  * the previous report only once it is whole and synced. The record's date and comment are read
- * no further than their arrays, with or without a terminating zero. TB_STATUS_OK on success;
- * TB_STATUS_NULL_POINTER for a null path; TB_STATUS_FILE_ERROR when the file cannot be created,
- * written, synced or renamed, with errno telling why, and the previous report left as it was;
- * TB_STATUS_FILE_ERROR also when path names something other than a regular file (errno EISDIR
- * for a folder, EEXIST for a link, FIFO, device or socket), which is never followed or replaced,
- * and for an empty path (errno ENOENT);
- * TB_STATUS_OUT_OF_MEMORY (errno ENOMEM) when the new file's name cannot be had. */
+ * no further than their arrays. Statuses:
+ * - TB_STATUS_OK: written.
+ * - TB_STATUS_NULL_POINTER: a null path.
+ * - TB_STATUS_FILE_ERROR, errno telling why, the previous report left as it was: the file cannot
+ *   be created, written, synced or renamed; path names something other than a regular file,
+ *   which is never followed or replaced (EISDIR for a folder, EEXIST for a link, FIFO, device or
+ *   socket); an empty path (ENOENT).
+ * - TB_STATUS_OUT_OF_MEMORY (errno ENOMEM): the new file's name cannot be had. */
 TB_API int tb_result_print_text(tb_result_t result, const char* path);
 /* Writes the HTML report (LF line ends) to path; statuses as tb_result_print_text. */
 TB_API int tb_result_print_html(tb_result_t result, const char* path);
