@@ -25,5 +25,13 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 # libraries.
 find_program(TB_QEMU_AARCH64 qemu-aarch64-static)
 if(TB_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TB_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+    # The emulated programs must take the loader and the C library from one build of glibc.
+    # hwloc's arm64 package brings Debian's multiarch libc6:arm64, whose libraries the loader
+    # finds first; with the cross compiler's loader (-L /usr/aarch64-linux-gnu) beside that C
+    # library, a thread's start hangs. So the multiarch loader when it is there.
+    if(EXISTS /lib/ld-linux-aarch64.so.1)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${TB_QEMU_AARCH64})
+    else()
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${TB_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+    endif()
 endif()
