@@ -79,7 +79,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(CliTest, HelpPrintsTheUsageTextAndRunsNothing) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-h"}, {"--help"}, {"-w", "-h"}, {"-j", "3", "-c", "x", "--help"}};
+        {"-h"}, {"--help"}, {"-w", "-h"}, {"-j", "3", "-c", "x", "--help"}, {"-qh"}};
     for (const auto& arguments : cases) {
         const program_run_t run = run_with(arguments, QUICK_SECONDS);
         SCOPED_TRACE(joined(arguments));
@@ -101,8 +101,9 @@ TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
         {{"-x"}, "'-x'"},
         {{"--verbose"}, "'--verbose'"},
         {{"-"}, "'-'"},
-        {{"-j4"}, "'-j4'"},
-        {{"-wx"}, "'-wx'"},
+        {{"-wx"}, "'-x' in '-wx'"},
+        {{"--quiet=1"}, "'--quiet=1'"},
+        {{"-w", "--", "-q"}, "'-q'"},
         {{"report"}, "'report'"},
         {{"-x", "-h"}, "'-x'"},
         {{"-o"}, "'-o'"},
@@ -510,6 +511,22 @@ TEST(CliTest, WorkstationBenchmarkRunsEveryPlannedRun) {
                             "</td>",
                         builds),
               std::string::npos);
+}
+
+// The forms of getopt_long reach the benchmark: a bundle with a joined value, long names with
+// '=' and with the next argument as their value, whatever it looks like, and "--".
+TEST(CliTest, LongJoinedAndBundledOptionsRunTheBenchmarkTheyName) {
+    const program_run_t run = run_with(
+        {"-qj1", "--time=0.01", "--output", "-gnu", "--comment", "-w", "--"}, BENCHMARK_SECONDS);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Report file: .................. -gnu\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Execution mode: ............... Manual\n"), std::string::npos);
+    ASSERT_EQ(run.contents.count("-gnu.json"), 1u);
+    const nlohmann::json record = nlohmann::json::parse(run.contents.at("-gnu.json"));
+    EXPECT_EQ(record.at("system").at("comment"), "-w");
+    EXPECT_EQ(record.at("settings").at("threads"), 1);
+    EXPECT_EQ(record.at("settings").at("time_per_kernel"), 0.01);
 }
 
 TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {

@@ -15,6 +15,9 @@ struct Parsed {
     int status;
     AppArgs args;
     std::string message;
+    // The texts the settings point to, kept beyond the argument vector.
+    std::string comment;
+    std::string report_name;
 };
 
 Parsed parse(std::vector<std::string> words) {
@@ -30,7 +33,10 @@ Parsed parse(std::vector<std::string> words) {
                                              argv.data(), message, sizeof message);
     parsed.message = message;
     // The texts point into the argument vector, which ends here.
+    parsed.comment = parsed.args.comment != nullptr ? parsed.args.comment : "";
+    parsed.report_name = parsed.args.report_name;
     parsed.args.comment = parsed.args.comment != nullptr ? "(set)" : nullptr;
+    parsed.args.report_name = "(set)";
     return parsed;
 }
 
@@ -65,12 +71,13 @@ TEST(AppParseTest, CommandLinesGiveTheirSettings) {
         {{"-c"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"-w", "-c"}, 0, 0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION, false},
         // Parsing stops at the first argument it cannot use; later ones are not read.
-        {{"-j", "2", "-j4", "-w"}, -1, 2, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        {{"-j", "2", "-j", "x4", "-w"}, -1, 2, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"-x", "-w"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"--verbose"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"-"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"report"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
-        {{"-wx"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
+        // The letters before an unknown one are read, as the options before it are.
+        {{"-wx"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION, false},
         {{"-w", "-o"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION, false},
         {{"-t"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
         {{"-j"}, -1, 0, APP_TIME_NOT_GIVEN, TB_MODE_FULL, false},
@@ -125,6 +132,77 @@ TEST(AppParseTest, TextOptionsPointIntoTheArguments) {
     EXPECT_EQ(args.comment, nullptr);
 }
 
+struct FormExpected {
+    std::vector<std::string> words;
+    int core_count;
+    double execution_time;
+    int execution_mode;
+    int quiet;
+    std::string comment;
+    std::string report_name;
+};
+
+// The forms people type out of habit: joined values, long names with '=' or a separate value,
+// bundled letters and "--"; a value is still the next argument, whatever it looks like.
+TEST(AppParseTest, ShortLongJoinedAndBundledFormsGiveTheSameSettings) {
+    const double none = APP_TIME_NOT_GIVEN;
+    const std::string base = "tamrel_benchmark_report";
+    const FormExpected cases[] = {
+        {{"-j4"}, 4, none, TB_MODE_FULL, 0, "", base},
+        {{"--threads=4"}, 4, none, TB_MODE_FULL, 0, "", base},
+        {{"--threads", "4"}, 4, none, TB_MODE_FULL, 0, "", base},
+        {{"--thr", "4"}, 4, none, TB_MODE_FULL, 0, "", base},
+        {{"-j12cores"}, 12, none, TB_MODE_FULL, 0, "", base},
+        {{"--threads=12cores"}, 12, none, TB_MODE_FULL, 0, "", base},
+        {{"-qw"}, 0, none, TB_MODE_WORKSTATION, 1, "", base},
+        {{"--quiet", "--workstation"}, 0, none, TB_MODE_WORKSTATION, 1, "", base},
+        {{"-qj2"}, 2, none, TB_MODE_FULL, 1, "", base},
+        {{"-wt", "0.5s"}, 0, 0.5, TB_MODE_MANUAL, 0, "", base},
+        {{"-t0.5s"}, 0, 0.5, TB_MODE_MANUAL, 0, "", base},
+        {{"--time=0.25", "--workstation"}, 0, 0.25, TB_MODE_WORKSTATION, 0, "", base},
+        {{"--time", "2", "-j", "3"}, 3, 2.0, TB_MODE_MANUAL, 0, "", base},
+        {{"-oout/x"}, 0, none, TB_MODE_FULL, 0, "", "out/x"},
+        {{"--output=out/x"}, 0, none, TB_MODE_FULL, 0, "", "out/x"},
+        {{"--output", "-x"}, 0, none, TB_MODE_FULL, 0, "", "-x"},
+        {{"-o", "--"}, 0, none, TB_MODE_FULL, 0, "", "--"},
+        {{"-c", "-w"}, 0, none, TB_MODE_FULL, 0, "-w", base},
+        {{"--comment", "-w"}, 0, none, TB_MODE_FULL, 0, "-w", base},
+        {{"--comment=a b", "-q"}, 0, none, TB_MODE_FULL, 1, "a b", base},
+        {{"-cnew fan"}, 0, none, TB_MODE_FULL, 0, "new fan", base},
+        {{"-j", "-0"}, 0, none, TB_MODE_FULL, 0, "", base},
+        {{"--"}, 0, none, TB_MODE_FULL, 0, "", base},
+        {{"-w", "--"}, 0, none, TB_MODE_WORKSTATION, 0, "", base},
+        // A comment without text, the last argument, leaves the report without one.
+        {{"-qc"}, 0, none, TB_MODE_FULL, 1, "", base},
+        {{"-w", "--comment"}, 0, none, TB_MODE_WORKSTATION, 0, "", base},
+    };
+    for (const FormExpected& c : cases) {
+        std::string line;
+        for (const std::string& word : c.words) {
+            line += " " + word;
+        }
+        const Parsed parsed = parse(c.words);
+        EXPECT_EQ(parsed.status, APP_PARSE_OK) << line << ": " << parsed.message;
+        EXPECT_EQ(parsed.args.core_count, c.core_count) << line;
+        EXPECT_EQ(parsed.args.execution_time, c.execution_time) << line;
+        EXPECT_EQ(parsed.args.execution_mode, c.execution_mode) << line;
+        EXPECT_EQ(parsed.args.quiet, c.quiet) << line;
+        EXPECT_EQ(parsed.comment, c.comment) << line;
+        EXPECT_EQ(parsed.report_name, c.report_name) << line;
+    }
+}
+
+// getopt_long keeps its place between calls; every reading starts from the first argument.
+TEST(AppParseTest, EachReadingStartsAfresh) {
+    EXPECT_EQ(parse({"-qw", "-j"}).status, APP_PARSE_ERROR);
+    const Parsed again = parse({"-j3"});
+    EXPECT_EQ(again.status, APP_PARSE_OK) << again.message;
+    EXPECT_EQ(again.args.core_count, 3);
+    EXPECT_EQ(again.args.quiet, 0);
+    EXPECT_EQ(parse({"-qx"}).message, "unknown option '-x' in '-qx'");
+    EXPECT_EQ(parse({"-x"}).message, "unknown option '-x'");
+}
+
 TEST(AppParseTest, PlacementIsTheTopologyUnlessTheSchedulerIsAskedFor) {
     const struct {
         std::vector<std::string> words;
@@ -136,6 +214,8 @@ TEST(AppParseTest, PlacementIsTheTopologyUnlessTheSchedulerIsAskedFor) {
         {{"--placement", "scheduler", "--placement", "topology"}, 0, TB_PLACEMENT_TOPOLOGY},
         {{"--placement", "cores"}, -1, TB_PLACEMENT_TOPOLOGY},
         {{"--placement"}, -1, TB_PLACEMENT_TOPOLOGY},
+        {{"--placement=scheduler"}, 0, TB_PLACEMENT_SCHEDULER},
+        {{"--pl", "scheduler"}, 0, TB_PLACEMENT_SCHEDULER},
     };
     for (const auto& c : cases) {
         const Parsed parsed = parse(c.words);
@@ -153,10 +233,22 @@ TEST(AppParseTest, RefusalNamesTheArgument) {
         const char* message;
     } cases[] = {
         {{"-x"}, "unknown option '-x'"},
-        {{"-j4"}, "unknown option '-j4'"},
+        {{"-wx"}, "unknown option '-x' in '-wx'"},
+        {{"-P", "scheduler"}, "unknown option '-P'"},
         {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--verbose=2"}, "unknown option '--verbose=2'"},
+        {{"--t", "1"}, "ambiguous option '--t'"},
+        {{"--quiet=1"}, "option '--quiet' takes no value: '--quiet=1'"},
         {{"report"}, "unexpected argument 'report'"},
+        {{"-w", "--", "-q"}, "unexpected argument '-q'"},
+        {{"-"}, "unexpected argument '-'"},
         {{"-o"}, "option '-o' needs a value"},
+        {{"-qo"}, "option '-o' needs a value"},
+        {{"--threads"}, "option '--threads' needs a value"},
+        {{"--thr"}, "option '--thr' needs a value"},
+        {{"--threads="}, "invalid number of cores ''"},
+        {{"--time=soon"},
+         "invalid execution time 'soon' (seconds per kernel: a finite number, not negative)"},
         {{"-t", "-1"},
          "invalid execution time '-1' (seconds per kernel: a finite number, not negative)"},
         {{"-j", "99999999999"}, "invalid number of cores '99999999999'"},
@@ -181,7 +273,7 @@ TEST(AppParseTest, NullRecordIsRefused) {
 // The parser returns the help request and prints nothing; app_main prints the usage text
 // (cli_test runs the program with --help).
 TEST(AppParseTest, HelpIsAResultAndPrintsNothing) {
-    for (const char* request : {"-h", "--help"}) {
+    for (const char* request : {"-h", "--help", "-qh", "--he"}) {
         char program[] = "tamrel_benchmark";
         char w[] = "-w";
         std::string help = request;
@@ -264,8 +356,10 @@ TEST(AppParseTest, AddedOptionsGiveTheirSettingsInShortAndLongForm) {
          TB_OPTIMIZED,
          0,
          0},
-        {{"-qq"}, "unknown option '-qq'", 0, none, 0, 0},
-        {{"--quiet=1"}, "unknown option '--quiet=1'", 0, none, 0, 0},
+        {{"-qq"}, "", 0, none, 1, 0},
+        {{"-qr3"}, "", 3, none, 1, 0},
+        {{"--rep=7", "-t1", "--build=both"}, "", 7, TB_BOTH_BUILDS, 0, 0},
+        {{"--vers"}, "", 0, none, 0, 1},
         {{"--versions"}, "unknown option '--versions'", 0, none, 0, 0},
     };
     for (const AddedExpected& c : cases) {

@@ -20,8 +20,11 @@ inline const char EXPECTED_USAGE_TEXT[] = EXPECTED_SPECIFIED_USAGE_LINES
     "\t -r <count>   ..... repetitions, median reports (--repetitions)\n"
     "\t -b <build>   ..... nonoptimized|optimized|both (--build) [default nonoptimized]\n"
     "\t -q           ..... no progress line (--quiet)            [default off]\n"
+    "\t -h           ..... this text (--help)\n"
     "\t --version    ..... version, compiler and engine copies\n"
     "\t --placement scheduler|topology ..... where the threads run: left to the scheduler, or on\n"
-    "\t                distinct cores by the machine's topology  [default topology]\n";
+    "\t                distinct cores by the machine's topology  [default topology]\n"
+    "\t Long names of -o -c -j -t -w: --output --comment --threads --time --workstation\n"
+    "\t A value may be joined (-j4, --threads=4); -qw is -q -w; -- ends the options\n";
 
 #endif

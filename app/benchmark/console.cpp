@@ -47,6 +47,13 @@ int app_callback(void* data, int percent, const char* message) {
 
 namespace {
 
+// What an automatic count (0) means is the library's to say: the detected count.
+int automatic_thread_count(const tb_context_t* context) {
+    tb_benchmark_settings_t settings = {TB_MODE_FULL, 0, 0.0};
+    tb_get_settings(context, &settings);
+    return settings.thread_count;
+}
+
 void print_specified_parameters(const AppArgs& args, const tb_context_t* context) {
     tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
     tb_get_system_info(context, &info);
@@ -54,7 +61,8 @@ void print_specified_parameters(const AppArgs& args, const tb_context_t* context
     std::printf("Running parameters:\n");
     std::printf("Report file: .................. %s\n", args.report_name);
     std::printf("CPU: .......................... %s\n", info.cpu_name);
-    std::printf("Logical cores: ................ %i%s\n", app_thread_count_setting(args, info),
+    std::printf("Logical cores: ................ %i%s\n",
+                automatic ? automatic_thread_count(context) : args.core_count,
                 automatic ? " (auto)" : "");
     std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
     std::printf("Execution mode: ............... %s\n",

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 
 const char* G_HELP_TEXT =
     "Brellwin Tamrel Benchmark\n"
@@ -20,13 +21,38 @@ const char* G_HELP_TEXT =
     "\t -r <count>   ..... repetitions, median reports (--repetitions)\n"
     "\t -b <build>   ..... nonoptimized|optimized|both (--build) [default nonoptimized]\n"
     "\t -q           ..... no progress line (--quiet)            [default off]\n"
+    "\t -h           ..... this text (--help)\n"
     "\t --version    ..... version, compiler and engine copies\n"
     "\t --placement scheduler|topology ..... where the threads run: left to the scheduler, or on\n"
-    "\t                distinct cores by the machine's topology  [default topology]\n";
+    "\t                distinct cores by the machine's topology  [default topology]\n"
+    "\t Long names of -o -c -j -t -w: --output --comment --threads --time --workstation\n"
+    "\t A value may be joined (-j4, --threads=4); -qw is -q -w; -- ends the options\n";
 
 namespace {
 
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
+
+// The options that have no letter, numbered beyond every character.
+enum { OPTION_PLACEMENT = 256, OPTION_VERSION };
+
+// '+' stops at the first argument that is no option, as a plain word always did; ':' makes a
+// missing value its own result, so that the program says what is wrong in its own words.
+const char SHORT_OPTIONS[] = "+:o:c:j:t:wr:b:qh";
+
+const option LONG_OPTIONS[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"comment", required_argument, nullptr, 'c'},
+    {"threads", required_argument, nullptr, 'j'},
+    {"time", required_argument, nullptr, 't'},
+    {"workstation", no_argument, nullptr, 'w'},
+    {"repetitions", required_argument, nullptr, 'r'},
+    {"build", required_argument, nullptr, 'b'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"placement", required_argument, nullptr, OPTION_PLACEMENT},
+    {"version", no_argument, nullptr, OPTION_VERSION},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
 void set_defaults(AppArgs* args) {
     args->core_count = 0;
@@ -39,43 +65,6 @@ void set_defaults(AppArgs* args) {
     args->quiet = 0;
     args->show_version = 0;
     args->placement = TB_PLACEMENT_TOPOLOGY;
-}
-
-bool is_help_request(const char* argument) {
-    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
-}
-
-// The long names of the options that have one, as their letters.
-struct LongOption {
-    const char* name;
-    char letter;
-};
-
-const LongOption LONG_OPTIONS[] = {
-    {"--repetitions", 'r'},
-    {"--build", 'b'},
-    {"--quiet", 'q'},
-    // Long only: -P is no option.
-    {"--placement", 'P'},
-};
-
-// The option letter of an argument: its second character for "-x", the letter of a long name,
-// or 0 for anything else (an unknown word, a lone "-", letters after the option's).
-char option_letter(const char* argument) {
-    for (const LongOption& option : LONG_OPTIONS) {
-        if (std::strcmp(argument, option.name) == 0) {
-            return option.letter;
-        }
-    }
-    const char letter = argument[1];
-    if (letter == '\0' || std::strchr("otcwjrbq", letter) == nullptr || argument[2] != '\0') {
-        return 0;
-    }
-    return letter;
-}
-
-bool takes_value(char option) {
-    return std::strchr("otcjrbP", option) != nullptr;
 }
 
 // The builds -b names, in the order TB_NON_OPTIMIZED, TB_OPTIMIZED, TB_BOTH_BUILDS.
@@ -144,144 +133,203 @@ bool read_execution_time(const char* text, double* seconds) {
     return true;
 }
 
+// Where a reason is written, when the caller wants one.
+struct Message {
+    char* text;
+    std::size_t size;
+};
+
+int apply_core_count(AppArgs* args, const char* value, Message message) {
+    int count = 0;
+    if (!read_core_count(value, &count)) {
+        return refuse(message.text, message.size, "invalid number of cores '%s'", value);
+    }
+    if (count < 0) {
+        return refuse(message.text, message.size,
+                      "invalid number of cores '%s' (not negative; 0 for automatic detection)",
+                      value);
+    }
+    args->core_count = count;
+    return 0;
+}
+
+int apply_execution_time(AppArgs* args, const char* value, Message message) {
+    args->execution_mode = TB_MODE_MANUAL;
+    double seconds = 0.0;
+    if (!read_execution_time(value, &seconds)) {
+        return refuse(message.text, message.size,
+                      "invalid execution time '%s' (seconds per kernel: a finite number, not "
+                      "negative)",
+                      value);
+    }
+    if (seconds > TB_MAX_EXECUTION_TIME) {
+        return refuse(message.text, message.size,
+                      "the time per kernel must be at most %.0f seconds: '%s'",
+                      TB_MAX_EXECUTION_TIME, value);
+    }
+    args->execution_time = seconds;
+    return 0;
+}
+
+int apply_repetitions(AppArgs* args, const char* value, Message message) {
+    if (!read_repetitions(value, &args->repetitions)) {
+        return refuse(message.text, message.size,
+                      "invalid number of repetitions '%s' (a whole number from 1 to %i)", value,
+                      APP_MAX_REPETITIONS);
+    }
+    return 0;
+}
+
+int apply_build(AppArgs* args, const char* value, Message message) {
+    args->build = read_build(value);
+    if (args->build == APP_BUILD_NOT_GIVEN) {
+        return refuse(message.text, message.size,
+                      "invalid build '%s' (nonoptimized, optimized or both)", value);
+    }
+    return 0;
+}
+
 // The value of --placement: "scheduler" or "topology".
-int apply_placement(AppArgs* args, const char* value, char* message, std::size_t message_size) {
+int apply_placement(AppArgs* args, const char* value, Message message) {
     if (std::strcmp(value, "scheduler") == 0) {
         args->placement = TB_PLACEMENT_SCHEDULER;
     } else if (std::strcmp(value, "topology") == 0) {
         args->placement = TB_PLACEMENT_TOPOLOGY;
     } else {
-        return refuse(message, message_size, "invalid placement '%s' (scheduler or topology)",
+        return refuse(message.text, message.size, "invalid placement '%s' (scheduler or topology)",
                       value);
     }
     return 0;
 }
 
-// Stores the value of option -o, -c, -j or -t; -1 with the reason when the value is refused.
-int apply_option_value(AppArgs* args, char option, const char* value, char* message,
-                       std::size_t message_size) {
+// Stores one option that getopt_long found, with its value when it takes one; -1 with the
+// reason when the value is refused.
+int apply_option(AppArgs* args, int option, const char* value, Message message) {
     switch (option) {
         case 'o':
             args->report_name = value;
-            break;
+            return 0;
         case 'c':
             args->comment = value;
-            break;
-        case 'j': {
-            int count = 0;
-            if (!read_core_count(value, &count)) {
-                return refuse(message, message_size, "invalid number of cores '%s'", value);
-            }
-            if (count < 0) {
-                return refuse(message, message_size,
-                              "invalid number of cores '%s' (not negative; 0 for automatic "
-                              "detection)",
-                              value);
-            }
-            args->core_count = count;
-            break;
-        }
-        case 't': {
-            args->execution_mode = TB_MODE_MANUAL;
-            double seconds = 0.0;
-            if (!read_execution_time(value, &seconds)) {
-                return refuse(message, message_size,
-                              "invalid execution time '%s' (seconds per kernel: a finite "
-                              "number, not negative)",
-                              value);
-            }
-            if (seconds > TB_MAX_EXECUTION_TIME) {
-                return refuse(message, message_size,
-                              "the time per kernel must be at most %.0f seconds: '%s'",
-                              TB_MAX_EXECUTION_TIME, value);
-            }
-            args->execution_time = seconds;
-            break;
-        }
+            return 0;
+        case 'j':
+            return apply_core_count(args, value, message);
+        case 't':
+            return apply_execution_time(args, value, message);
+        case 'w':
+            args->execution_mode = TB_MODE_WORKSTATION;
+            return 0;
         case 'r':
-            if (!read_repetitions(value, &args->repetitions)) {
-                return refuse(message, message_size,
-                              "invalid number of repetitions '%s' (a whole number from 1 to %i)",
-                              value, APP_MAX_REPETITIONS);
-            }
-            break;
+            return apply_repetitions(args, value, message);
         case 'b':
-            args->build = read_build(value);
-            if (args->build == APP_BUILD_NOT_GIVEN) {
-                return refuse(message, message_size,
-                              "invalid build '%s' (nonoptimized, optimized or both)", value);
-            }
-            break;
-        case 'P':
-            return apply_placement(args, value, message, message_size);
+            return apply_build(args, value, message);
+        case 'q':
+            args->quiet = 1;
+            return 0;
+        default:
+            return apply_placement(args, value, message);
     }
-    return 0;
+}
+
+// The long options whose names begin with the given word's name (before any '='): one for an
+// abbreviation, several for an ambiguous one, none for an unknown one.
+int long_options_beginning(const char* word) {
+    const char* name = word + 2;
+    const std::size_t length = std::strcspn(name, "=");
+    int found = 0;
+    for (const option& entry : LONG_OPTIONS) {
+        if (entry.name != nullptr && std::strncmp(entry.name, name, length) == 0) {
+            found += 1;
+        }
+    }
+    return found;
+}
+
+// Explains the '?' of getopt_long for the argument `word`: a long option that is unknown or
+// ambiguous, one given a value it does not take, or an unknown letter (named alone, and with its
+// argument when other letters share it).
+int refuse_unknown(const char* word, Message message) {
+    if (std::strncmp(word, "--", 2) == 0) {
+        if (optopt != 0) {
+            return refuse(message.text, message.size, "option '%.*s' takes no value: '%s'",
+                          static_cast<int>(std::strcspn(word, "=")), word, word);
+        }
+        if (long_options_beginning(word) > 1) {
+            return refuse(message.text, message.size, "ambiguous option '%s'", word);
+        }
+        return refuse(message.text, message.size, "unknown option '%s'", word);
+    }
+    if (std::strlen(word) > 2) {
+        return refuse(message.text, message.size, "unknown option '-%c' in '%s'", optopt, word);
+    }
+    return refuse(message.text, message.size, "unknown option '%s'", word);
+}
+
+// Explains the ':' of getopt_long: the option as it was written, alone or among other letters.
+int refuse_missing_value(const char* word, Message message) {
+    if (std::strncmp(word, "--", 2) == 0) {
+        return refuse(message.text, message.size, "option '%s' needs a value", word);
+    }
+    return refuse(message.text, message.size, "option '-%c' needs a value", optopt);
 }
 
 // A build chosen for a benchmark that plans both builds of every run anyway would be ignored
 // without a word, so it is refused once every argument is read.
-int check_build_choice(const AppArgs* args, char* message, std::size_t message_size) {
+int check_build_choice(const AppArgs* args, Message message) {
     if (args->build != APP_BUILD_NOT_GIVEN && args->execution_mode != TB_MODE_MANUAL) {
-        return refuse(message, message_size, "%s",
+        return refuse(message.text, message.size, "%s",
                       "option '-b' chooses the build of a Manual benchmark (-t); a Full or "
                       "Workstation benchmark runs both builds");
     }
     return 0;
 }
 
-// Stores an option without a value: -w or -q.
-void apply_flag(AppArgs* args, char option) {
-    if (option == 'w') {
-        args->execution_mode = TB_MODE_WORKSTATION;
-    } else {
-        args->quiet = 1;
-    }
-}
-
 } // namespace
 
 int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size) {
+    const Message reason = {message, message_size};
     if (args == nullptr) {
         return refuse(message, message_size, "%s", "no settings record");
     }
     set_defaults(args);
-    for (int index = 1; index < argc;) {
-        const char* argument = argv[index];
-        if (argument[0] != '-') {
-            return refuse(message, message_size, "unexpected argument '%s'", argument);
+    // 0 starts getopt_long afresh, forgetting any earlier reading.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        // The argument getopt_long reads next: it moves on only after an argument's last letter.
+        const int word = optind == 0 ? 1 : optind;
+        const int option = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr);
+        if (option == -1) {
+            break;
         }
-        // A help request ends the reading; the caller prints the usage text.
-        if (is_help_request(argument)) {
+        // A help request or the version ends the reading wherever it stands.
+        if (option == 'h') {
             return APP_PARSE_HELP;
         }
-        // Like a help request, the version ends the reading wherever it stands.
-        if (std::strcmp(argument, "--version") == 0) {
+        if (option == OPTION_VERSION) {
             args->show_version = 1;
-            return 0;
+            return APP_PARSE_OK;
         }
-        const char option = option_letter(argument);
-        if (option == 0) {
-            return refuse(message, message_size, "unknown option '%s'", argument);
+        if (option == '?') {
+            return refuse_unknown(argv[word], reason);
         }
-        if (!takes_value(option)) {
-            apply_flag(args, option);
-            index += 1;
-            continue;
-        }
-        if (index + 1 >= argc) {
-            // A comment without text leaves the report without a comment.
-            if (option == 'c') {
-                return check_build_choice(args, message, message_size);
+        if (option == ':') {
+            // A comment without text, the last argument, leaves the report without a comment.
+            if (optopt == 'c') {
+                continue;
             }
-            return refuse(message, message_size, "option '%s' needs a value", argument);
+            return refuse_missing_value(argv[word], reason);
         }
-        if (apply_option_value(args, option, argv[index + 1], message, message_size) != 0) {
-            return -1;
+        if (apply_option(args, option, optarg, reason) != 0) {
+            return APP_PARSE_ERROR;
         }
-        index += 2;
     }
-    return check_build_choice(args, message, message_size);
+    // The program takes no operands: a plain word, or anything after "--", is a mistake.
+    if (optind < argc) {
+        return refuse(message, message_size, "unexpected argument '%s'", argv[optind]);
+    }
+    return check_build_choice(args, reason);
 }
 
 int app_parse_args(AppArgs* args, int argc, char** argv) {
@@ -293,8 +341,4 @@ void app_take_library_defaults(AppArgs* args, const tb_context_t* context) {
     if (args->execution_time < 0.0 && tb_get_settings(context, &settings) == TB_STATUS_OK) {
         args->execution_time = settings.execution_time;
     }
-}
-
-int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info) {
-    return args.core_count == 0 ? info.logical_cores : args.core_count;
 }

@@ -41,10 +41,12 @@ extern const char* G_HELP_TEXT;
 /* What the parser found: every argument used, an argument it cannot use, or a help request. */
 enum { APP_PARSE_OK = 0, APP_PARSE_ERROR = -1, APP_PARSE_HELP = 1 };
 
-/* APP_PARSE_OK when every argument was used; APP_PARSE_ERROR when args is null or an argument
- * cannot be used, with the settings read before it and the defaults for the rest in place;
- * APP_PARSE_HELP for a help request (-h, --help), which ends the reading: the caller prints the
- * usage text. Prints nothing and never ends the program. */
+/* Reads the options with getopt_long: short ones alone, bundled (-qw) or with their value
+ * joined (-j4), long ones with their value after '=' or as the next argument, and "--" ending
+ * them. APP_PARSE_OK when every argument was used; APP_PARSE_ERROR when args is null or an
+ * argument cannot be used, with the settings read before it and the defaults for the rest in
+ * place; APP_PARSE_HELP for a help request (-h, --help), which ends the reading: the caller
+ * prints the usage text. Prints nothing and never ends the program. */
 int app_parse_args(AppArgs* args, int argc, char** argv);
 /* app_parse_args that also explains an APP_PARSE_ERROR: one line naming the argument it could
  * not use. */
@@ -54,8 +56,5 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
 /* Fills in what the command line left to the library (the time per kernel without -t) from the
  * context's own settings, so that the front end keeps no copy of the library's defaults. */
 void app_take_library_defaults(AppArgs* args, const tb_context_t* context);
-
-/* The thread count setting: the count given, or the detected one when automatic (0). */
-int app_thread_count_setting(const AppArgs& args, const tb_system_info_t& info);
 
 #endif
