@@ -1,5 +1,6 @@
 /* Compiled as C: fails to build when a public header stops being valid C. */
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/palette.h"
 #include "brellwin/tamrel_benchmark/record_schema.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "brellwin/tamrel_benchmark/types.h"

@@ -23,17 +23,19 @@ namespace {
 constexpr double COMPARE_SECONDS = 60.0;
 
 const char USAGE_TEXT[] =
-    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower] OLD.json NEW.json\n"
-    "       tamrel_compare [-p <percent>] [--csv|--markdown] [--fail-if-slower]\n"
+    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
+    "                      OLD.json NEW.json\n"
+    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
     "                      OLD.json... -- NEW.json...\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
-    "\t -p <percent>  ..... mark figures that moved by more than this  [default 5]\n"
+    "\t -p, --percent <percent> mark figures that moved by more than this  [default 5]\n"
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
     "\t --csv         ..... the comparison's or the fleet's table as CSV\n"
     "\t --markdown    ..... the comparison's table as Markdown\n"
+    "\t --json        ..... the comparison as one JSON document\n"
     "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
     "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
@@ -302,6 +304,8 @@ std::vector<CompareCase> compare_cases() {
          "change_csv", "", CHANGE_WARNINGS},
         {"markdown", with_options({"--markdown"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
          "change_markdown", "", CHANGE_WARNINGS},
+        {"json", with_options({"--json"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
+         "change_json", "", CHANGE_WARNINGS},
         // A side whose score spreads by more than 5 %: named in the head, and on standard error
         // when the table goes alone.
         {"noisy_side", sides({"quiet_a1", "busy_1", "quiet_a3"}, QUIET_B), measured_records(), 0,
@@ -534,7 +538,7 @@ std::vector<CompareCase> compare_cases() {
          2,
          nullptr,
          "",
-         usage_error("the table is either CSV (--csv) or Markdown (--markdown)")},
+         usage_error("the comparison is written in one form: --csv, --markdown or --json")},
         {"html_without_page",
          {"--fleet", "a.json", "--html"},
          nullptr,
@@ -570,11 +574,14 @@ TEST(TamrelCompare, ComparesRecordsOrSaysWhatIsWrong) {
         EXPECT_EQ(run.exit_status, c.exit_status);
         EXPECT_EQ(run.err, c.err);
         if (c.golden != nullptr) {
-            // "NAME_csv" and "NAME_markdown" are the goldens NAME.csv and NAME.md.
+            // "NAME_csv", "NAME_markdown" and "NAME_json" are the goldens NAME.csv, NAME.md and
+            // NAME.json.
             std::string golden = c.golden;
             std::string suffix = ".txt";
             for (const auto& [form, file_suffix] :
-                 {std::pair<std::string, const char*>{"_csv", ".csv"}, {"_markdown", ".md"}}) {
+                 {std::pair<std::string, const char*>{"_csv", ".csv"},
+                  {"_markdown", ".md"},
+                  {"_json", ".json"}}) {
                 if (golden.size() > form.size() &&
                     golden.compare(golden.size() - form.size(), form.size(), form) == 0) {
                     golden.resize(golden.size() - form.size());
@@ -848,16 +855,34 @@ TEST(TamrelCompare, FileThatNeverEndsIsRefused) {
                        "tamrel_compare: '/dev/zero': a device, not a regular file\n");
 }
 
+// Every form and every option that writes to standard output fails with a message when it
+// cannot be written.
 TEST(TamrelCompare, OutputThatCannotBeWrittenFails) {
-    run_options_t options;
-    options.prepare = pair_of(manual_record);
-    const program_run_t run = run_program(
-        "/bin/sh", {"-c", std::string("'") + TB_COMPARE_PATH + "' old.json new.json > /dev/full"},
-        COMPARE_SECONDS, options);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
-              std::string(PAIR_NOTE) +
-                  "tamrel_compare: cannot write the comparison: No space left on device\n");
+    const struct {
+        const char* arguments;
+        std::string err;
+    } cases[] = {
+        {"old.json new.json", std::string(PAIR_NOTE) + "tamrel_compare: cannot write the "
+                                                       "comparison: No space left on device\n"},
+        {"--json old.json new.json", std::string(PAIR_NOTE) + "tamrel_compare: cannot write the "
+                                                              "comparison: No space left on "
+                                                              "device\n"},
+        {"--fleet old.json new.json",
+         "tamrel_compare: cannot write the fleet: No space left on device\n"},
+        {"-h", "tamrel_compare: cannot write the usage text: No space left on device\n"},
+        {"--version", "tamrel_compare: cannot write the version: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        run_options_t options;
+        options.prepare = pair_of(manual_record);
+        const program_run_t run = run_program(
+            "/bin/sh",
+            {"-c", std::string("'") + TB_COMPARE_PATH + "' " + c.arguments + " > /dev/full"},
+            COMPARE_SECONDS, options);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "differences.h"
+#include "table_export.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,46 +132,8 @@ Cells text_cells(const FleetRow& row, size_t rank) {
             row.entry->path};
 }
 
-// A number at full precision for a spreadsheet; empty when not measured.
-std::string csv_number(double value) {
-    if (!std::isfinite(value)) {
-        return "";
-    }
-    char text[64];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end.ptr);
-}
-
 std::string csv_measured(double score) {
-    return measured(score) ? csv_number(score) : "";
-}
-
-// A text that a spreadsheet would run as a formula (it begins with = + - @, a tab or a carriage
-// return) gets a ' in front, which spreadsheets take as "text", and is quoted.
-std::string csv_text(const std::string& text) {
-    return !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr ? "'" + text : text;
-}
-
-// Quoted when it holds a separator, a quote or a line end, or begins with the ' of csv_text;
-// quotes doubled.
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || text[0] != '\'')) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return quoted + "\"";
-}
-
-// One field per cell, empty ones too, so every row has as many fields as the header.
-std::string csv_line(const Cells& cells) {
-    std::string line;
-    for (size_t index = 0; index < cells.size(); ++index) {
-        line += (index == 0 ? "" : ",") + csv_field(cells[index]);
-    }
-    return line + "\n";
+    return measured(score) ? export_number(score) : "";
 }
 
 // The deviation at the scores' precision; 0 is a deviation, not a score that was not measured.
@@ -339,27 +301,29 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
 
 int fleet_print_csv(std::FILE* out, const FleetTable& table) {
     std::string text =
-        csv_line({"rank", "file", "host", "processor", "comment", "score", "ratio_to_median",
-                  "overall", "optimized", "single_core", "multi_core", "status", "reason"});
+        export_csv_line({"rank", "file", "host", "processor", "comment", "score", "ratio_to_median",
+                         "overall", "optimized", "single_core", "multi_core", "status", "reason"});
     for (size_t index = 0; index < table.rows.size(); ++index) {
         const FleetRow& row = table.rows[index];
         const Record& record = row.entry->record;
-        text +=
-            csv_line({std::to_string(index + 1), csv_text(row.entry->path), csv_text(record.host),
-                      csv_text(record.cpu_name), csv_text(record.comment), csv_measured(row.score),
-                      csv_number(row.ratio), csv_measured(record.builds[TB_NON_OPTIMIZED].score),
-                      csv_measured(record.builds[TB_OPTIMIZED].score),
-                      csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
-                      csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
-                      row.outlier ? OUTLIER : "ok", ""});
+        text += export_csv_line({std::to_string(index + 1), export_csv_text(row.entry->path),
+                                 export_csv_text(record.host), export_csv_text(record.cpu_name),
+                                 export_csv_text(record.comment), csv_measured(row.score),
+                                 export_number(row.ratio),
+                                 csv_measured(record.builds[TB_NON_OPTIMIZED].score),
+                                 csv_measured(record.builds[TB_OPTIMIZED].score),
+                                 csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
+                                 csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
+                                 row.outlier ? OUTLIER : "ok", ""});
     }
     for (const FleetProblem& problem : table.refused) {
         const bool read = problem.entry->read;
         const Record& record = problem.entry->record;
-        text +=
-            csv_line({"", csv_text(problem.entry->path), read ? csv_text(record.host) : "",
-                      read ? csv_text(record.cpu_name) : "", read ? csv_text(record.comment) : "",
-                      "", "", "", "", "", "", fleet_refusal(problem), csv_text(problem.reason)});
+        text += export_csv_line({"", export_csv_text(problem.entry->path),
+                                 read ? export_csv_text(record.host) : "",
+                                 read ? export_csv_text(record.cpu_name) : "",
+                                 read ? export_csv_text(record.comment) : "", "", "", "", "", "",
+                                 "", fleet_refusal(problem), export_csv_text(problem.reason)});
     }
     return std::fputs(text.c_str(), out);
 }

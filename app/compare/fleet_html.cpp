@@ -1,8 +1,9 @@
-// The page follows the report's look: the same blue and grey, the same red for what is worse,
+// The page follows the report's look: the library's palette, the same red for what is worse,
 // and a chart that is an SVG drawing in a fixed coordinate space, so it scales with the page
 // and needs no script, font or file of its own.
 #include "fleet_html.h"
 
+#include "brellwin/tamrel_benchmark/palette.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 #include <charconv>
@@ -12,22 +13,23 @@
 namespace {
 
 constexpr char TITLE[] = "Brellwin Tamrel benchmark fleet";
-constexpr char BAR_COLOUR[] = "#1e90ff";
-constexpr char OUTLIER_COLOUR[] = "#c0392b";
-constexpr char TEXT_COLOUR[] = "#333333";
-constexpr char GRID_COLOUR[] = "#d0d0d0";
-constexpr char STRIPE_COLOUR[] = "#f3f6f9";
-constexpr char MEDIAN_COLOUR[] = "#606060";
+constexpr char BAR_COLOUR[] = TB_PALETTE_BLUE;
+constexpr char OUTLIER_COLOUR[] = TB_PALETTE_WORSE;
+constexpr char TEXT_COLOUR[] = TB_PALETTE_TEXT;
+constexpr char GRID_COLOUR[] = TB_PALETTE_GRID;
+constexpr char STRIPE_COLOUR[] = TB_PALETTE_STRIPE;
+constexpr char MEDIAN_COLOUR[] = TB_PALETTE_DARK_GREY;
 
 constexpr char STYLE[] =
-    "body { font-family: sans-serif; color: #333333; margin: 2em; }\n"
+    "body { font-family: sans-serif; color: " TB_PALETTE_TEXT "; margin: 2em; }\n"
     "table { border-collapse: collapse; margin-bottom: 2em; }\n"
-    "th { background-color: #1e90ff; color: #f0f8ff; padding: 4px 8px; text-align: left; }\n"
-    "td { border: 1px solid #1e90ff; padding: 3px 8px; }\n"
+    "th { background-color: " TB_PALETTE_BLUE "; color: " TB_PALETTE_LIGHT_TEXT
+    "; padding: 4px 8px; text-align: left; }\n"
+    "td { border: 1px solid " TB_PALETTE_BLUE "; padding: 3px 8px; }\n"
     "td.number { text-align: right; }\n"
-    "tr.outlier td { color: #c0392b; font-weight: bold; }\n"
-    "tr.refused td { color: #777777; }\n"
-    "p.warning { color: #c0392b; }\n"
+    "tr.outlier td { color: " TB_PALETTE_WORSE "; font-weight: bold; }\n"
+    "tr.refused td { color: " TB_PALETTE_NOTE "; }\n"
+    "p.warning { color: " TB_PALETTE_WORSE "; }\n"
     "svg.fleet_chart { width: 100%; max-width: 1000px; height: auto; }\n";
 
 // Layout of the chart, in viewBox units: the record's name, the bar, its value and ratio.

@@ -2,13 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 std::string export_csv_line(const ExportCells& cells) {
     std::string line;
     for (size_t index = 0; index < cells.size(); ++index) {
         const std::string& cell = cells[index];
         line += index == 0 ? "" : ",";
-        if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+        if (cell.find_first_of(",\"\r\n") == std::string::npos &&
+            (cell.empty() || cell[0] != '\'')) {
             line += cell;
             continue;
         }
@@ -19,6 +21,12 @@ std::string export_csv_line(const ExportCells& cells) {
         line += '"';
     }
     return line + "\n";
+}
+
+std::string export_csv_text(const std::string& text) {
+    return !text.empty() && text[0] != '\0' && std::strchr("=+-@\t\r", text[0]) != nullptr
+               ? "'" + text
+               : text;
 }
 
 std::string export_markdown_row(const ExportCells& cells) {

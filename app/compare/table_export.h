@@ -1,4 +1,5 @@
-// The comparison table in the forms a review or a spreadsheet takes: CSV and Markdown.
+// The cells of the tables in the forms a review or a spreadsheet takes: CSV and Markdown. The
+// comparison's exporters and the fleet share them, so both encode and guard cells alike.
 #ifndef TAMREL_APP_COMPARE_TABLE_EXPORT_H
 #define TAMREL_APP_COMPARE_TABLE_EXPORT_H
 
@@ -7,8 +8,13 @@
 
 using ExportCells = std::vector<std::string>;
 
-// One CSV line: cells quoted when they hold a separator, a quote or a line end (quotes doubled).
+// One CSV line, one field per cell (empty ones too): a cell is quoted when it holds a separator,
+// a quote or a line end, or begins with the ' of export_csv_text; quotes are doubled.
 std::string export_csv_line(const ExportCells& cells);
+// A text cell from a record: one that a spreadsheet would run as a formula (it begins with
+// =, +, -, @, a tab or a carriage return) gets a ' in front, which spreadsheets take as "text".
+// Numbers written by export_number are not passed through it (a negative number stays one).
+std::string export_csv_text(const std::string& text);
 // One Markdown table row: cells between bars, with the bars and backslashes in them escaped.
 std::string export_markdown_row(const ExportCells& cells);
 // The line under a Markdown table's head; right says which columns are right-aligned.

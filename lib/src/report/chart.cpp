@@ -4,6 +4,7 @@
 // and the ratio of the two, so the kernels the optimiser helps stand out.
 #include "chart.h"
 
+#include "brellwin/tamrel_benchmark/palette.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "html.h"
 
@@ -25,12 +26,12 @@ constexpr char NOT_RUN[] = " (not run)";
 constexpr char NOT_POSITIVE_NOTE[] = "no bar: not above 0";
 constexpr char NOT_FINITE_NOTE[] = "no bar: not a finite number";
 
-constexpr char TEXT_COLOUR[] = "#333333";
-constexpr char GRID_COLOUR[] = "#d0d0d0";
-constexpr char MINOR_GRID_COLOUR[] = "#ececec";
-constexpr char STRIPE_COLOUR[] = "#f3f6f9";
-constexpr char NOTE_COLOUR[] = "#777777";
-constexpr char SLOWER_COLOUR[] = "#c0392b";
+constexpr char TEXT_COLOUR[] = TB_PALETTE_TEXT;
+constexpr char GRID_COLOUR[] = TB_PALETTE_GRID;
+constexpr char MINOR_GRID_COLOUR[] = TB_PALETTE_MINOR_GRID;
+constexpr char STRIPE_COLOUR[] = TB_PALETTE_STRIPE;
+constexpr char NOTE_COLOUR[] = TB_PALETTE_NOTE;
+constexpr char SLOWER_COLOUR[] = TB_PALETTE_WORSE;
 
 // Horizontal layout, in viewBox units: kernel number and name, bars, values, ratio.
 constexpr double WIDTH = 800.0;
@@ -70,8 +71,8 @@ struct BuildLook {
 };
 
 const BuildLook BUILD_LOOKS[TB_OPTIMIZATION_COUNT] = {
-    {"bar nonoptimized", "#1e90ff", "#1864b4", 2.0},
-    {"bar optimized", "#909090", "#606060", 2.0 + BAR_HEIGHT + 1.0},
+    {"bar nonoptimized", TB_PALETTE_BLUE, TB_PALETTE_DARK_BLUE, 2.0},
+    {"bar optimized", TB_PALETTE_GREY, TB_PALETTE_DARK_GREY, 2.0 + BAR_HEIGHT + 1.0},
 };
 
 struct ChartWriter {

@@ -6,6 +6,7 @@
 
 #include "writers.h"
 
+#include "brellwin/tamrel_benchmark/palette.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "chart.h"
 #include "repetitions.h"
@@ -53,10 +54,10 @@ const StyleRule STYLE_SHEET[] = {
     {".container", "margin-left: auto; margin-right: auto; min-width: 30em; max-width: 50em; "
                    "text-align: center;"},
     {".thin_font", "font-weight: 300; margin: auto;"},
-    {".white_on_blue", "background-color: #1e90ff; color: #f0f8ff;"},
-    {".white_on_grey", "background-color: #909090; color: #f0f8ff;"},
-    {"table.blue_border td", "border: 1px solid #1e90ff;"},
-    {"table.grey_border td", "border: 1px solid #909090;"},
+    {".white_on_blue", "background-color: " TB_PALETTE_BLUE "; color: " TB_PALETTE_LIGHT_TEXT ";"},
+    {".white_on_grey", "background-color: " TB_PALETTE_GREY "; color: " TB_PALETTE_LIGHT_TEXT ";"},
+    {"table.blue_border td", "border: 1px solid " TB_PALETTE_BLUE ";"},
+    {"table.grey_border td", "border: 1px solid " TB_PALETTE_GREY ";"},
     {"h1", "font-size: 5em;"},
     {"h2", "font-size: 3em;"},
     {"h3", "font-size: 1.8em;"},
