@@ -9,6 +9,7 @@
 //
 // Usage: tb_engine_compare [seconds per kernel] [most rounds]   (default 0.02 and 30)
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/statistics.h"
 #include "compare_copies.h"
 #include "core.h"
 
@@ -113,10 +114,9 @@ bool run_round(int round, double seconds_per_kernel, std::vector<Row>* set_speed
     return usable;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+// The library's median, which every report and tamrel_compare use.
+double median(const std::vector<double>& values) {
+    return tb_median(values.data(), values.size());
 }
 
 // The ratios of one flag set's row over all rounds so far.

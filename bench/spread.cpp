@@ -15,6 +15,7 @@
 // where the engine's records land, whether its threads are bound to CPUs, a warm-up spin.
 // Run it pinned to one processor (taskset -c N), so that the runs and the probes share it.
 #include "brellwin/tamrel_benchmark/constants.h"
+#include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "context.h"
 #include "placement.h"
@@ -382,10 +383,9 @@ bool run_once(int optimization, double seconds_per_kernel, int thread_count, con
     return complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+// The library's median, which every report and tamrel_compare use.
+double median_of(const std::vector<double>& values) {
+    return tb_median(values.data(), values.size());
 }
 
 struct Figures {

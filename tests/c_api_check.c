@@ -2,6 +2,7 @@
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/palette.h"
 #include "brellwin/tamrel_benchmark/record_schema.h"
+#include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "brellwin/tamrel_benchmark/types.h"
 
@@ -31,6 +32,12 @@ int tb_c_header_check(void) {
     status += (record.cores.source != TB_CORES_FROM_ONLINE) + (TB_JSON_FORMAT_VERSION < 2);
     /* The record's keys, named once for the writer and the readers. */
     status += (TB_RECORD_KEYS[TB_KEY_FORMAT].type != TB_VALUE_COUNT) + (TB_RECORD_KEY_COUNT < 1);
+    {
+        const double values[] = {3.0, 1.0, 2.0};
+        const tb_summary_t summary = tb_summarize(values, 3);
+        status += (tb_median(values, 3) != 2.0) + (summary.count != 3) +
+                  (tb_coefficient_of_variation(values, 3) != summary.variation);
+    }
     return status + (int)sizeof(result.optimizations[0].runs[0].kernels) / (int)sizeof(double) -
            TB_KERNEL_COUNT + (TB_KERNEL_NAMES[0][0] != 'H') + (tb_status_text(status)[0] == '\0');
 }

@@ -3,6 +3,7 @@
 // is more than noise.
 #include "comparison.h"
 
+#include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "differences.h"
 #include "mann_whitney.h"
@@ -29,46 +30,13 @@ template <typename Figure> Values values_of(const CompareSide& side, Figure figu
     return values;
 }
 
-Values numbers_of(Values values) {
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](double value) { return std::isnan(value); }),
-                 values.end());
-    return values;
-}
-
-CompareSpread spread_of(const Values& all) {
-    const Values values = numbers_of(all);
-    CompareSpread spread = {static_cast<int>(values.size()), NOT_KNOWN, NOT_KNOWN, NOT_KNOWN};
-    if (values.size() < 2) {
-        return spread;
+// The spread over the values that are numbers, shown only for 2 or more of them.
+CompareSpread spread_of(const Values& values) {
+    const tb_summary_t summary = tb_summarize(values.data(), values.size());
+    if (summary.count < 2) {
+        return {static_cast<int>(summary.count), NOT_KNOWN, NOT_KNOWN, NOT_KNOWN};
     }
-    spread.minimum = *std::min_element(values.begin(), values.end());
-    spread.maximum = *std::max_element(values.begin(), values.end());
-    double sum = 0.0;
-    for (const double value : values) {
-        sum += value;
-    }
-    const double mean = sum / static_cast<double>(values.size());
-    double squares = 0.0;
-    for (const double value : values) {
-        squares += (value - mean) * (value - mean);
-    }
-    const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
-    spread.variation =
-        mean != 0.0 && std::isfinite(deviation) ? deviation / std::fabs(mean) : NOT_KNOWN;
-    return spread;
-}
-
-// The median of the values that are not NaN (a record held the figure as null); NaN when
-// there is none.
-double median_of(const Values& all) {
-    Values values = numbers_of(all);
-    if (values.empty()) {
-        return NOT_KNOWN;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    return {static_cast<int>(summary.count), summary.variation, summary.minimum, summary.maximum};
 }
 
 // new/old when both are known and neither is 0 (a score of 0 is one the benchmark did not
@@ -112,8 +80,10 @@ CompareFigure figure_of(const Comparison& c, CompareKind kind, Values old_values
     CompareFigure figure = {};
     figure.kernel = -1;
     figure.kind = kind;
-    figure.old_median = median_of(old_values);
-    figure.new_median = median_of(new_values);
+    // The medians of the values that are numbers (NaN for a record that held the figure as
+    // null); NaN when there is none.
+    figure.old_median = tb_median(old_values.data(), old_values.size());
+    figure.new_median = tb_median(new_values.data(), new_values.size());
     figure.ratio = ratio_of(figure.old_median, figure.new_median);
     figure.p = NOT_KNOWN;
     figure.old_spread = {0, NOT_KNOWN, NOT_KNOWN, NOT_KNOWN};

@@ -2,6 +2,7 @@
 // sick node (or several) cannot drag along the way a mean and a standard deviation would.
 #include "fleet.h"
 
+#include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "differences.h"
 #include "table_export.h"
@@ -18,15 +19,6 @@ constexpr double NOT_KNOWN = std::numeric_limits<double>::quiet_NaN();
 constexpr char NOT_MEASURED[] = "-";
 constexpr char OUTLIER[] = "outlier";
 constexpr char UNKNOWN[] = "unknown";
-
-double median_of(std::vector<double> values) {
-    if (values.empty()) {
-        return NOT_KNOWN;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 bool measured(double score) {
     return std::isfinite(score) && score > 0.0;
@@ -210,13 +202,13 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
         table.rows.push_back({&entry, score, NOT_KNOWN, false});
         scores.push_back(score);
     }
-    table.median = median_of(scores);
+    table.median = tb_median(scores.data(), scores.size());
     std::vector<double> deviations;
     deviations.reserve(scores.size());
     for (const double score : scores) {
         deviations.push_back(std::fabs(score - table.median));
     }
-    table.deviation = median_of(deviations);
+    table.deviation = tb_median(deviations.data(), deviations.size());
     table.bound = std::min(table.median - FLEET_OUTLIER_DEVIATIONS * table.deviation,
                            (1.0 - FLEET_OUTLIER_SHARE) * table.median);
     for (FleetRow& row : table.rows) {

@@ -5,6 +5,8 @@
 
 #include "tables.h"
 
+#include "brellwin/tamrel_benchmark/statistics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -17,40 +19,6 @@ namespace tamrel {
 namespace {
 
 using Values = std::vector<double>;
-
-// The median of the values that are numbers; when none is, the first value, so a figure that is
-// NaN in every repetition (the optimized ratio of a Manual benchmark) reads as the reports
-// print it for one benchmark.
-double median_of(Values values) {
-    const double first = values.empty() ? 0.0 : values[0];
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](double value) { return std::isnan(value); }),
-                 values.end());
-    if (values.empty()) {
-        return first;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
-// The sample standard deviation over the mean.
-double variation_of(const Values& values) {
-    if (values.size() < 2) {
-        return 0.0;
-    }
-    double sum = 0.0;
-    for (const double value : values) {
-        sum += value;
-    }
-    const double mean = sum / static_cast<double>(values.size());
-    double squares = 0.0;
-    for (const double value : values) {
-        squares += (value - mean) * (value - mean);
-    }
-    const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
-    return mean != 0.0 && std::isfinite(deviation) ? deviation / std::fabs(mean) : NAN;
-}
 
 // A figure of a result record, as a function, so every figure is walked alike.
 struct Figure {
@@ -277,16 +245,16 @@ void write_kernel_table(SectionWriter* w, const RepetitionSet& set) {
 } // namespace
 
 RepetitionSpread repetition_spread(const double* values, int count) {
-    const Values all(values, values + (count > 0 ? count : 0));
-    RepetitionSpread spread = {median_of(all), NAN, NAN, NAN};
-    if (all.empty()) {
+    const size_t size = values != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
+    const tb_summary_t summary = tb_summarize(values, size);
+    RepetitionSpread spread = {summary.median, summary.minimum, summary.maximum, NAN};
+    if (size == 0) {
         return spread;
     }
-    spread.minimum = *std::min_element(all.begin(), all.end());
-    spread.maximum = *std::max_element(all.begin(), all.end());
+    // One value does not vary; a value that is no number leaves the variation unknown.
     const bool finite =
-        std::all_of(all.begin(), all.end(), [](double value) { return std::isfinite(value); });
-    spread.variation = finite ? variation_of(all) : NAN;
+        std::all_of(values, values + size, [](double value) { return std::isfinite(value); });
+    spread.variation = !finite ? NAN : size == 1 ? 0.0 : summary.variation;
     return spread;
 }
 
@@ -324,7 +292,11 @@ extern "C" int tb_result_median(const tb_result_t* results, int count, tb_result
     // every repetition of one benchmark has the same.
     tb_result_t result = results[0];
     for (const Figure& figure : all_figures()) {
-        figure_of(result, figure) = median_of(values_of(results, count, figure));
+        // NaN when no repetition holds the figure as a number, so a figure that is NaN in every
+        // repetition (the optimized ratio of a Manual benchmark) reads as the reports print it
+        // for one benchmark.
+        const Values values = values_of(results, count, figure);
+        figure_of(result, figure) = tb_median(values.data(), values.size());
     }
     *median = result;
     return TB_STATUS_OK;
