@@ -56,6 +56,14 @@ std::string measurement_warnings() {
 
 const std::string WARNINGS = measurement_warnings();
 
+// The line that names the three reports of a benchmark under base in the run's folder.
+std::string reports_written(const program_run_t& run,
+                            const std::string& base = "tamrel_benchmark_report") {
+    const std::string path = run.directory + "/" + base;
+    return "tamrel_benchmark: reports written: " + path + ".html, " + path + ".txt, " + path +
+           ".json\n";
+}
+
 std::string joined(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) {
@@ -160,7 +168,7 @@ std::vector<std::string> check_benchmark_output(const program_run_t& run, const 
                                                 size_t progress_calls) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, WARNINGS);
+    EXPECT_EQ(run.err, WARNINGS + reports_written(run));
     const size_t progress_start = run.out.find('\r');
     const size_t progress_end = run.out.find("\n\n", progress_start);
     if (progress_start == std::string::npos || progress_end == std::string::npos) {
@@ -388,7 +396,9 @@ TEST(CliTest, QuietRepetitionsOfBothBuildsReportTheirMedians) {
     const program_run_t run =
         run_with({"-r", "2", "-t", "0.01", "-j", "1", "-q", "--build", "both"}, BENCHMARK_SECONDS);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, WARNINGS);
+    const std::string base = run.directory + "/tamrel_benchmark_report";
+    EXPECT_EQ(run.err, WARNINGS + "tamrel_benchmark: reports written: " + base + ".html, " + base +
+                           ".txt and 2 records " + base + "-1.json to " + base + "-2.json\n");
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 15u) << run.out;
@@ -519,6 +529,8 @@ TEST(CliTest, LongJoinedAndBundledOptionsRunTheBenchmarkTheyName) {
     const program_run_t run = run_with(
         {"-qj1", "--time=0.01", "--output", "-gnu", "--comment", "-w", "--"}, BENCHMARK_SECONDS);
     EXPECT_EQ(run.exit_status, 0) << run.err;
+    // Quiet as it is, it says where its reports went.
+    EXPECT_EQ(run.err, WARNINGS + reports_written(run, "-gnu"));
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Report file: .................. -gnu\n"), std::string::npos);
     EXPECT_NE(run.out.find("Execution mode: ............... Manual\n"), std::string::npos);
@@ -532,7 +544,7 @@ TEST(CliTest, LongJoinedAndBundledOptionsRunTheBenchmarkTheyName) {
 TEST(CliTest, CommentAsTheLastArgumentIsAccepted) {
     const program_run_t run = run_with({"-t", "0.01", "-j", "1", "-c"}, BENCHMARK_SECONDS);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, WARNINGS);
+    EXPECT_EQ(run.err, WARNINGS + reports_written(run));
     EXPECT_NE(run.out.find("\r[100%] - Done!\n\n"), std::string::npos);
 }
 
@@ -688,9 +700,11 @@ TEST(CliTest, FileSizeLimitFailsTheReportsThatDoNotFitAndKeepsThePreviousOnes) {
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
-              WARNINGS + "tamrel_benchmark: cannot write the report 'run.html': File too large\n"
-                         "tamrel_benchmark: cannot write the report 'run.json': File too large\n");
+    EXPECT_EQ(run.err, WARNINGS +
+                           "tamrel_benchmark: cannot write the report 'run.html': File too large\n"
+                           "tamrel_benchmark: cannot write the report 'run.json': File too large\n"
+                           "tamrel_benchmark: reports written: " +
+                           run.directory + "/run.txt\n");
     EXPECT_NE(run.out.find("OVERALL RESULT - "), std::string::npos) << "the summary comes first";
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
@@ -714,7 +728,15 @@ TEST(CliTest, TwoBenchmarksWritingTheSameReportsLeaveWholeOnes) {
         run_program("/bin/sh", {"-c", script, TB_PROGRAM_PATH}, BENCHMARK_SECONDS);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.out, "0 0\n") << run.err;
-    EXPECT_EQ(run.err, WARNINGS + WARNINGS);
+    // Each says where its reports went, in whichever order the two end.
+    std::string err = run.err;
+    const std::string written = reports_written(run, "shared");
+    for (int benchmark = 0; benchmark < 2; ++benchmark) {
+        const size_t at = err.rfind(written);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        err.erase(at, written.size());
+    }
+    EXPECT_EQ(err, WARNINGS + WARNINGS);
     std::vector<std::string> files = run.files;
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"shared.html", "shared.json", "shared.txt"}));
@@ -740,8 +762,9 @@ TEST(CliTest, UnwritableStandardOutputFailsAndTheReportsAreStillWritten) {
     const program_run_t run =
         run_with({"-o", "run", "-t", "0.01", "-j", "1"}, BENCHMARK_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, WARNINGS + "tamrel_benchmark: cannot write to standard output: No space "
-                                  "left on device\n");
+    EXPECT_EQ(run.err, WARNINGS + reports_written(run, "run") +
+                           "tamrel_benchmark: cannot write to standard output: No space left on "
+                           "device\n");
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
     ASSERT_EQ(run.contents.count("run.html"), 1u);
     EXPECT_TRUE(is_whole_text_report(run.contents.at("run.txt")));
@@ -771,7 +794,8 @@ TEST(CliTest, ClosedPipeAtStandardOutputStillWritesTheReports) {
     EXPECT_EQ(run.contents.at("status"), "1\n");
     ASSERT_EQ(run.contents.count("err"), 1u);
     EXPECT_EQ(run.contents.at("err"),
-              WARNINGS + "tamrel_benchmark: cannot write to standard output: Broken pipe\n");
+              WARNINGS + reports_written(run, "run") +
+                  "tamrel_benchmark: cannot write to standard output: Broken pipe\n");
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
     ASSERT_EQ(run.contents.count("run.html"), 1u);
     ASSERT_EQ(run.contents.count("run.json"), 1u);
@@ -895,7 +919,7 @@ TEST(CliTest, AutomaticCountUnderTasksetIsTheOneAllowedProcessor) {
         BENCHMARK_SECONDS);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, WARNINGS);
+    EXPECT_EQ(run.err, WARNINGS + reports_written(run, "run"));
     EXPECT_NE(run.out.find("\nLogical cores: ................ 1 (auto)\n"), std::string::npos)
         << run.out.substr(0, 400);
     ASSERT_EQ(run.contents.count("run.txt"), 1u);
@@ -920,7 +944,7 @@ TEST(CliTest, ForcedOptimisedCopyRunsOrIsRefusedBeforeAnythingRuns) {
     own.environment = {std::string("TB_OPTIMIZED_TARGET=") + info.target};
     const program_run_t accepted = run_with({"-t", "0.001", "-j", "1"}, BENCHMARK_SECONDS, own);
     EXPECT_EQ(accepted.exit_status, 0) << accepted.err;
-    EXPECT_EQ(accepted.err, WARNINGS);
+    EXPECT_EQ(accepted.err, WARNINGS + reports_written(accepted));
     EXPECT_EQ(accepted.files.size(), 3u);
 
     run_options_t unknown;

@@ -4,6 +4,7 @@
 #define TAMREL_TESTS_RUN_PROGRAM_H
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,8 @@ struct program_run_t {
     double seconds = 0.0;
     std::string out;
     std::string err;
+    // The program's working directory, with no link in its path; removed once the run is over.
+    std::string directory;
     // Names of the entries the program left in its working directory.
     std::vector<std::string> files;
     // Contents of the regular files among them.
@@ -197,6 +200,8 @@ inline program_run_t run_program(const char* path, const std::vector<std::string
         return run;
     }
     const std::string directory = made;
+    char resolved[PATH_MAX];
+    run.directory = realpath(made, resolved) != nullptr ? resolved : directory;
     if (options.user_id >= 0) {
         chmod(directory.c_str(), 0755);
     }

@@ -78,7 +78,7 @@ bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* res
 // Runs the plan args->repetitions times, writing each repetition's JSON record as soon as it is
 // measured, so a series cut short keeps the records it made; then shows the medians and writes
 // their reports. False when a repetition stopped early or a report could not be written.
-bool run_repetitions(tb_context_t* context, const AppArgs* args) {
+bool run_repetitions(tb_context_t* context, const AppArgs* args, AppWrittenReports* files) {
     const int count = args->repetitions;
     std::vector<tb_result_t> results(static_cast<size_t>(count));
     AppRepetition repetition = {0, count};
@@ -97,8 +97,8 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args) {
         if (app_explain_stopped_benchmark(context, status)) {
             return false;
         }
-        written =
-            app_write_repetition_record(result, context, args->report_name, number) && written;
+        written = app_write_repetition_record(result, context, args->report_name, number, files) &&
+                  written;
     }
     end_progress(args);
     tb_result_t median;
@@ -106,7 +106,8 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args) {
     app_print_run_results(median);
     std::printf("\nMedians of %i repetitions; their spread: %s.html, Repetitions.\n", count,
                 args->report_name);
-    return app_write_median_reports(results.data(), count, context, args->report_name) && written;
+    return app_write_median_reports(results.data(), count, context, args->report_name, files) &&
+           written;
 }
 
 bool reports_can_be_written(const AppArgs& args) {
@@ -161,13 +162,16 @@ int app_main(int argc, char** argv) {
     }
     app_warn_before_benchmark(context);
     bool written = false;
+    AppWrittenReports files = {{}, 0, 0};
     if (args.repetitions > 0) {
-        written = run_repetitions(context, &args);
+        written = run_repetitions(context, &args, &files);
     } else {
         tb_result_t result;
         const bool finished = run_on_console(context, &args, &result);
-        written = finished && app_write_reports(result, context, args.report_name);
+        written = finished && app_write_reports(result, context, args.report_name, &files);
     }
+    // Also after a failure: the files that were written are kept and worth naming.
+    app_say_reports_written(files, args.report_name);
     tb_cleanup(context);
     const bool shown = app_console_was_written();
     return written && shown ? 0 : EXIT_FAILURE;

@@ -3,7 +3,9 @@
 #include "console.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -127,15 +129,20 @@ bool app_repetition_reports_can_be_written(const char* base_name, int repetition
 }
 
 bool app_write_repetition_record(const tb_result_t& result, const tb_context_t* context,
-                                 const char* base_name, int number) {
+                                 const char* base_name, int number, AppWrittenReports* written) {
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
     const std::string path = repetition_record_path(base_name, number);
-    return report_written(path, tb_benchmark_print_json(result, &record, path.c_str()));
+    written->records_planned = number;
+    if (!report_written(path, tb_benchmark_print_json(result, &record, path.c_str()))) {
+        return false;
+    }
+    written->records_written += 1;
+    return true;
 }
 
 bool app_write_median_reports(const tb_result_t* results, int count, const tb_context_t* context,
-                              const char* base_name) {
+                              const char* base_name, AppWrittenReports* written) {
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
     tb_result_t median;
@@ -144,22 +151,77 @@ bool app_write_median_reports(const tb_result_t* results, int count, const tb_co
     const std::string text = std::string(base_name) + ".txt";
     const bool html_written =
         report_written(html, tb_repetitions_print_html(results, count, &record, html.c_str()));
+    if (html_written) {
+        written->reports.push_back(html);
+    }
     const bool text_written = report_written(text, tb_result_print_text(median, text.c_str()));
+    if (text_written) {
+        written->reports.push_back(text);
+    }
     return html_written && text_written;
 }
 
 bool app_write_reports(const tb_result_t& result, const tb_context_t* context,
-                       const char* base_name) {
+                       const char* base_name, AppWrittenReports* written) {
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
-    bool written = true;
+    bool all_written = true;
     for (int report = 0; report < TB_REPORT_COUNT; ++report) {
         const std::string path = report_path(base_name, report);
         const int status = tb_benchmark_print_report(report, result, &record, path.c_str());
         if (status != TB_STATUS_OK) {
             print_report_refusal(path, report_failure_reason(status));
-            written = false;
+            all_written = false;
+        } else {
+            written->reports.push_back(path);
         }
     }
-    return written;
+    return all_written;
+}
+
+namespace {
+
+// The path with its folder made absolute and free of links, so that the line says where the
+// files are whatever the working directory; the path as it is when the folder cannot be found.
+std::string absolute_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) {
+        return path;
+    }
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string prefix = resolved;
+    return prefix == "/" ? prefix + name : prefix + "/" + name;
+}
+
+// "the record P-1.json" or "N records P-1.json to P-M.json", with "of the M" when some of the
+// series' records could not be written (each of those named on its own line before).
+std::string records_phrase(const AppWrittenReports& written, const char* base_name) {
+    const int planned = written.records_planned;
+    const std::string first = absolute_path(repetition_record_path(base_name, 1));
+    if (planned == 1) {
+        return "the record " + first;
+    }
+    const std::string last = absolute_path(repetition_record_path(base_name, planned));
+    const std::string count =
+        written.records_written == planned
+            ? std::to_string(planned)
+            : std::to_string(written.records_written) + " of the " + std::to_string(planned);
+    return count + " records " + first + " to " + last;
+}
+
+} // namespace
+
+void app_say_reports_written(const AppWrittenReports& written, const char* base_name) {
+    std::string line;
+    for (const std::string& report : written.reports) {
+        line += (line.empty() ? "" : ", ") + absolute_path(report);
+    }
+    if (written.records_written > 0) {
+        line += (line.empty() ? "" : " and ") + records_phrase(written, base_name);
+    }
+    if (!line.empty()) {
+        std::fprintf(stderr, "%s: reports written: %s\n", APP_PROGRAM_NAME, line.c_str());
+    }
 }

@@ -169,7 +169,8 @@ for node in $(scontrol show hostnames "$SLURM_JOB_NODELIST"); do
         fi
         # A refused command line (status 2) says why on its first line, before the usage text;
         # any other failure on its last, after the warnings.
-        lines=$(grep -v '^[[:space:]]*$' "$folder/$name.err" 2>/dev/null)
+        lines=$(grep -v -e '^[[:space:]]*$' -e '^tamrel_benchmark: reports written: ' \
+            "$folder/$name.err" 2>/dev/null)
         if [[ $status == 2 ]]; then
             reason=$(head -n 1 <<<"$lines")
         else
