@@ -15,6 +15,8 @@ const char COMMAND_LINE_USAGE[] =
     "                      OLD.json NEW.json\n"
     "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
     "                      OLD.json... -- NEW.json...\n"
+    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower] [-q]\n"
+    "                      --interleave N OLD_PROGRAM [ARG...] -- NEW_PROGRAM [ARG...]\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
@@ -25,6 +27,8 @@ const char COMMAND_LINE_USAGE[] =
     "\t --markdown    ..... the comparison's table as Markdown\n"
     "\t --json        ..... the comparison as one JSON document\n"
     "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
+    "\t --interleave N .... run the two programs alternately, N times each; compare\n"
+    "\t -q, --quiet   ..... with --interleave: no line on standard error per run\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
     "\t --failed <note> ... with --fleet: a benchmark that made no record, 'NAME: reason'\n"
     "\t -h, --help    ..... show this text\n"
@@ -46,10 +50,11 @@ enum LongCode {
     CODE_HTML,
     CODE_FAILED,
     CODE_VERSION,
+    CODE_INTERLEAVE,
 };
 
 // "-": files come back as code 1 where they stand; ":": a missing value comes back as ':'.
-constexpr char SHORT_OPTIONS[] = "-:p:h";
+constexpr char SHORT_OPTIONS[] = "-:p:hq";
 
 const struct option LONG_OPTIONS[] = {
     {"percent", required_argument, nullptr, 'p'},
@@ -62,6 +67,8 @@ const struct option LONG_OPTIONS[] = {
     {"failed", required_argument, nullptr, CODE_FAILED},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CODE_VERSION},
+    {"interleave", required_argument, nullptr, CODE_INTERLEAVE},
+    {"quiet", no_argument, nullptr, 'q'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -71,6 +78,7 @@ struct Choices {
     bool csv;
     bool markdown;
     bool json;
+    bool quiet;
 };
 
 int usage_error(const std::string& message) {
@@ -168,6 +176,9 @@ int take(int code, CommandLine* command, Choices* choices) {
             return 0;
         case CODE_FAILED:
             return read_failed_note(optarg, command);
+        case 'q':
+            choices->quiet = true;
+            return 0;
         default:
             break;
     }
@@ -190,6 +201,14 @@ int read_arguments(int argc, char** argv, CommandLine* command, Choices* choices
         if (code == 'h' || code == CODE_VERSION) {
             command->action = code == 'h' ? COMMAND_HELP : COMMAND_VERSION;
             return 0;
+        }
+        // Every argument after the count belongs to the two command lines.
+        if (code == CODE_INTERLEAVE) {
+            command->action = COMMAND_INTERLEAVE;
+            std::string reason;
+            return interleave_parse(optarg, argc, argv, optind, &command->interleave, &reason)
+                       ? 0
+                       : usage_error(reason);
         }
         // The argument getopt looked at is the one it began at: a bundle of short options
         // keeps optind until its last one.
@@ -226,7 +245,7 @@ int check_fleet(const CommandLine& command, const Choices& choices) {
     return 0;
 }
 
-int check_comparison(CommandLine* command, const Choices& choices) {
+int check_comparison(CommandLine* command, const Choices& choices, bool interleaved) {
     if (command->html_given || !command->failures.empty()) {
         const char* option = command->html_given ? "--html" : "--failed";
         return usage_error(std::string("option '") + option +
@@ -234,6 +253,12 @@ int check_comparison(CommandLine* command, const Choices& choices) {
     }
     if ((choices.csv ? 1 : 0) + (choices.markdown ? 1 : 0) + (choices.json ? 1 : 0) > 1) {
         return usage_error("the comparison is written in one form: --csv, --markdown or --json");
+    }
+    if (interleaved) {
+        return 0;
+    }
+    if (choices.quiet) {
+        return usage_error("option '-q' quiets the runs of --interleave");
     }
     if (command->separated) {
         if (command->old_paths.empty() || command->new_paths.empty()) {
@@ -251,6 +276,15 @@ int check_comparison(CommandLine* command, const Choices& choices) {
     command->new_paths.push_back(command->old_paths[1]);
     command->old_paths.pop_back();
     return 0;
+}
+
+// The runner compares the records it makes, in the comparison's forms.
+int check_interleave(CommandLine* command, const Choices& choices) {
+    if (choices.fleet || command->separated || !command->old_paths.empty()) {
+        return usage_error("'--interleave' compares the records it makes, no others");
+    }
+    command->interleave.quiet = choices.quiet;
+    return check_comparison(command, choices, true);
 }
 
 } // namespace
@@ -272,7 +306,8 @@ int command_line_parse(int argc, char** argv, CommandLine* command) {
             status = usage_error("'--' may separate the sides only once");
         }
     }
-    if (status != 0 || command->action != COMMAND_COMPARE) {
+    if (status != 0 ||
+        (command->action != COMMAND_COMPARE && command->action != COMMAND_INTERLEAVE)) {
         return status;
     }
     command->output.format = choices.csv        ? COMPARE_CSV
@@ -283,5 +318,8 @@ int command_line_parse(int argc, char** argv, CommandLine* command) {
         command->action = COMMAND_FLEET;
         return check_fleet(*command, choices);
     }
-    return check_comparison(command, choices);
+    if (command->action == COMMAND_INTERLEAVE) {
+        return check_interleave(command, choices);
+    }
+    return check_comparison(command, choices, false);
 }

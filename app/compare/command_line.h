@@ -4,12 +4,20 @@
 #define TAMREL_APP_COMPARE_COMMAND_LINE_H
 
 #include "compare.h"
+#include "interleave.h"
 
 #include <string>
 #include <vector>
 
 // What the program is asked to do.
-enum CommandAction { COMMAND_COMPARE, COMMAND_FLEET, COMMAND_HELP, COMMAND_VERSION };
+enum CommandAction {
+    COMMAND_COMPARE,
+    COMMAND_FLEET,
+    COMMAND_HELP,
+    COMMAND_VERSION,
+    // --interleave: the series first, then the comparison of its records.
+    COMMAND_INTERLEAVE
+};
 
 struct CommandLine {
     CommandAction action;
@@ -24,6 +32,8 @@ struct CommandLine {
     bool html_given;
     std::string html;
     std::vector<std::string> failures;
+    // With --interleave: the runs; every argument after its count is the runner's.
+    InterleaveSetup interleave;
 };
 
 extern const char COMMAND_LINE_USAGE[];

@@ -5,6 +5,7 @@
 #include "compare.h"
 #include "fleet.h"
 #include "fleet_html.h"
+#include "interleave.h"
 #include "reader.h"
 
 #include <cerrno>
@@ -234,6 +235,14 @@ int run_fleet(const CommandLine& options) {
     return table.outliers > 0 ? COMPARE_EXIT_SLOWER : COMPARE_EXIT_DONE;
 }
 
+// The series, then the comparison of its records as `tamrel_compare old-*.json -- new-*.json`.
+int run_interleaved(const CommandLine& command) {
+    std::vector<std::string> old_paths;
+    std::vector<std::string> new_paths;
+    const int status = interleave_run(command.interleave, &old_paths, &new_paths);
+    return status != 0 ? status : compare_run(old_paths, new_paths, command.output);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,6 +260,8 @@ int main(int argc, char** argv) {
             return output_written("the version");
         case COMMAND_FLEET:
             return run_fleet(command);
+        case COMMAND_INTERLEAVE:
+            return run_interleaved(command);
         case COMMAND_COMPARE:
             break;
     }
