@@ -151,6 +151,12 @@ void forward_signals() {
 
 // ---- One run ----
 
+// A write to the pipe fails only when the parent is gone, and then nobody would read it.
+void send_error(int error_pipe, int error) {
+    const ssize_t written = write(error_pipe, &error, sizeof error);
+    (void)written;
+}
+
 // In the child: its own process group, so that a signal passed on reaches a wrapper script and
 // the benchmark it started; the quiet streams; then the program. A failed exec sends its errno
 // through the pipe.
@@ -164,13 +170,11 @@ void forward_signals() {
     }
     const int quiet = open("/dev/null", O_RDWR);
     if (quiet < 0 || dup2(quiet, STDIN_FILENO) < 0 || dup2(quiet, STDOUT_FILENO) < 0) {
-        const int error = errno;
-        (void)!write(error_pipe, &error, sizeof error);
+        send_error(error_pipe, errno);
         _exit(127);
     }
     execvp(arguments[0], arguments.data());
-    const int error = errno;
-    (void)!write(error_pipe, &error, sizeof error);
+    send_error(error_pipe, errno);
     _exit(127);
 }
 
@@ -200,6 +204,7 @@ RunEnd run_command(const std::vector<std::string>& command, const std::string& b
     std::vector<std::string> words = {command[0], "-q", "-o", base};
     words.insert(words.end(), command.begin() + 1, command.end());
     std::vector<char*> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string& word : words) {
         arguments.push_back(word.data());
     }
@@ -240,7 +245,7 @@ std::string existing_file(int count) {
     for (const bool old_side : {true, false}) {
         for (int number = 1; number <= count; ++number) {
             for (const char* suffix : REPORT_SUFFIXES) {
-                const std::string path = base_name(old_side, number) + suffix;
+                std::string path = base_name(old_side, number) + suffix;
                 if (exists(path)) {
                     return path;
                 }
