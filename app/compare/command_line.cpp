@@ -314,12 +314,12 @@ int command_line_parse(int argc, char** argv, CommandLine* command) {
                              : choices.markdown ? COMPARE_MARKDOWN
                              : choices.json     ? COMPARE_JSON
                                                 : COMPARE_TEXT;
+    if (command->action == COMMAND_INTERLEAVE) {
+        return check_interleave(command, choices);
+    }
     if (choices.fleet) {
         command->action = COMMAND_FLEET;
         return check_fleet(*command, choices);
-    }
-    if (command->action == COMMAND_INTERLEAVE) {
-        return check_interleave(command, choices);
     }
     return check_comparison(command, choices, false);
 }
