@@ -89,9 +89,9 @@ TEST(Interleave, RunsTheBenchmarkAlternatelyAndComparesItsRecords) {
     const program_run_t run = run_program(TB_COMPARE_PATH, arguments, SERIES_SECONDS);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(sorted(run.files),
-              (std::vector<std::string>{"new-1.json", "new-2.json", "old-1.json", "old-2.json"}))
-        << "the text and HTML reports are removed";
+    EXPECT_EQ(records_left(run),
+              (std::vector<std::string>{"new-1.json", "new-2.json", "old-1.json", "old-2.json"}));
+    EXPECT_EQ(run.files.size(), 12u) << "each record with its text and HTML reports";
     for (const char* line :
          {"tamrel_compare: run 1 of 4: old-1.json\n", "tamrel_compare: run 2 of 4: new-1.json\n",
           "tamrel_compare: run 3 of 4: new-2.json\n", "tamrel_compare: run 4 of 4: old-2.json\n"}) {
@@ -130,7 +130,6 @@ TEST(Interleave, AlternatesTheSidesAndJudgesTheSeries) {
     EXPECT_EQ(records_left(run),
               (std::vector<std::string>{"new-1.json", "new-2.json", "new-3.json", "new-4.json",
                                         "old-1.json", "old-2.json", "old-3.json", "old-4.json"}));
-    EXPECT_EQ(run.contents.count("old-1.txt") + run.contents.count("new-4.html"), 0u);
     EXPECT_EQ(run.err.find("run 1 of 8"), std::string::npos) << "-q: no line per run";
     EXPECT_NE(run.out.find("old-4.json"), std::string::npos);
 }

@@ -25,7 +25,7 @@ constexpr char SHORT_WITH_VALUE[] = "otcjrb";
 const char* const LONG_WITH_VALUE[] = {"--output", "--repetitions", "--comment",  "--threads",
                                        "--time",   "--build",       "--placement"};
 
-// The text and HTML reports the benchmark writes beside the record of a base name.
+// The record and the reports the benchmark writes beside it under a base name (-o).
 const char* const REPORT_SUFFIXES[] = {".json", ".txt", ".html"};
 
 bool read_count(const char* text, int* count) {
@@ -275,15 +275,6 @@ std::string run_failure(const std::vector<std::string>& command, const RunEnd& e
     return "";
 }
 
-void remove_reports_beside(const std::string& base) {
-    for (const char* suffix : REPORT_SUFFIXES) {
-        const std::string path = base + suffix;
-        if (std::strcmp(suffix, ".json") != 0) {
-            std::remove(path.c_str());
-        }
-    }
-}
-
 } // namespace
 
 bool interleave_parse(const char* count_text, int argc, char** argv, int first,
@@ -340,7 +331,6 @@ int interleave_run(const InterleaveSetup& setup, std::vector<std::string>* old_p
         }
         const std::vector<std::string>& command = old_side ? setup.old_command : setup.new_command;
         const RunEnd end = run_command(command, base);
-        remove_reports_beside(base);
         if (g_signal != 0) {
             end_by_signal(g_signal);
         }

@@ -32,13 +32,13 @@ bool interleave_parse(const char* count_text, int argc, char** argv, int first,
 std::string interleave_record_path(bool old_side, int number);
 
 // Runs the series in the order A B B A A B B A ..., each run as PROGRAM -q -o SIDE-K ARG...
-// with its standard input and output on /dev/null, and keeps only its record SIDE-K.json (the
-// text and HTML reports beside it are removed). Refuses before the first run when a file it
-// would write exists. A run that fails or writes no record stops the series; the records made
-// so far stay. A SIGINT, SIGTERM or SIGHUP is passed on to the running program, which is waited
-// for, and then ends this program by the same signal. 0 with the records' paths in order, else
-// the exit status after a message on standard error: COMPARE_EXIT_USAGE when a file exists,
-// COMPARE_EXIT_FAILURE when a run failed.
+// with its standard input and output on /dev/null; it writes SIDE-K.json (and the benchmark its
+// text and HTML reports beside it). Refuses before the first run when one of those files exists. A
+// run that fails or writes no record stops the series; the records made so far stay. A SIGINT,
+// SIGTERM or SIGHUP is passed on to the running program, which is waited for, and then ends this
+// program by the same signal. 0 with the records' paths in order, else the exit status after a
+// message on standard error: COMPARE_EXIT_USAGE when a file exists, COMPARE_EXIT_FAILURE when a run
+// failed.
 int interleave_run(const InterleaveSetup& setup, std::vector<std::string>* old_paths,
                    std::vector<std::string>* new_paths);
 
