@@ -1,6 +1,6 @@
-# Installs the manual pages, and the CMake package (exported target, configuration and version
-# files) and the pkg-config file, so that other projects find the library with find_package or
-# pkg-config.
+# Installs the manual pages, the documents of the record and of the Slurm job script, and the
+# CMake package (exported target, configuration and version files) and the pkg-config file, so
+# that other projects find the library with find_package or pkg-config.
 include(CMakePackageConfigHelpers)
 
 # Installs file into destination compressed as the Debian policy asks (gzip -9n: the same bytes on
@@ -31,6 +31,12 @@ endfunction()
 
 tb_install_compressed(${PROJECT_SOURCE_DIR}/doc/tamrel_benchmark.1 ${CMAKE_INSTALL_MANDIR}/man1)
 tb_install_compressed(${PROJECT_SOURCE_DIR}/doc/tamrel_compare.1 ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The record's format, its JSON Schema and the Slurm guide, in the programs' documentation folder,
+# where the manual pages send their readers.
+set(TB_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tamrel-benchmark)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/reports.md ${PROJECT_SOURCE_DIR}/doc/slurm.md
+    ${TB_RECORD_SCHEMA_FILE} DESTINATION ${TB_DOC_DIR})
 
 set(TB_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tamrel_benchmark)
 install(EXPORT tamrel_benchmark_targets

@@ -115,6 +115,14 @@ typedef enum tb_record_value_t {
     X(TB_KEY_PLACE_CPUS, TB_KEY_RUN_PLACEMENT, "cpus", TB_VALUE_LIST, 0, 3)                        \
     X(TB_KEY_PLACE_CORE_KIND, TB_KEY_RUN_PLACEMENT, "core_kind", TB_VALUE_COUNT, 1, 3)
 
+/* The type of the elements of each list whose elements are no objects, as X(id, type); the
+ * elements of a list that holds keys of its own are objects of those keys. A new list of plain
+ * values gets a line here, so that the record's JSON Schema says what it holds. */
+#define TB_RECORD_LIST_ITEM_LIST(X)                                                                \
+    X(TB_KEY_SYSTEM_WARNINGS, TB_VALUE_TEXT)                                                       \
+    X(TB_KEY_KIND_CPUS, TB_VALUE_COUNT)                                                            \
+    X(TB_KEY_PLACE_CPUS, TB_VALUE_COUNT)
+
 #define TB_RECORD_KEY_ENUMERATOR(id, parent, name, type, nullable, format) id,
 enum { TB_KEY_NONE = -1, TB_RECORD_KEY_LIST(TB_RECORD_KEY_ENUMERATOR) TB_RECORD_KEY_COUNT };
 #undef TB_RECORD_KEY_ENUMERATOR
