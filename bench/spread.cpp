@@ -189,13 +189,13 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
     }
     if (variant.pin >= 0) {
         if (variant.pin == PLACEMENT_MASK_ORDER) {
-            context->hooks.placement_in_mask_order = 1;
+            context->settings.placement = PLACEMENT_MASK_ORDER;
         } else {
             context->settings.placement = variant.pin;
         }
     }
     if (variant.warm_up >= 0.0) {
-        context->hooks.engine_warm_up_seconds = variant.warm_up;
+        context->settings.engine_warm_up_seconds = variant.warm_up;
     }
 }
 

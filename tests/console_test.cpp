@@ -110,12 +110,18 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
                                   "Workstation    - 80.0   (MP ratio x8.0)\n");
 }
 
+// The block shows the settings as the library holds them once the command line's are applied:
+// the thread count that an automatic setting (0) gives, and the time per kernel without -t.
 class AppPrintRunParametersTest : public ConsoleContextTest {
   protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
         const AppArgs args = {
             core_count,          seconds, mode, "a comment",          "out/report", 0,
             APP_BUILD_NOT_GIVEN, 0,       0,    TB_PLACEMENT_TOPOLOGY};
+        tb_set_core_count_limit(context, core_count);
+        if (seconds != APP_TIME_NOT_GIVEN) {
+            tb_set_execution_time(context, seconds);
+        }
         CaptureStdout();
         app_print_run_parameters(args, context);
         return GetCapturedStdout();
@@ -131,8 +137,7 @@ TEST_F(AppPrintRunParametersTest, AutomaticCountShowsTheDetectedOne) {
                                                    "Execution mode: ............... Full\n");
 }
 
-TEST_F(AppPrintRunParametersTest, ShowsTheSettingsNotTheContext) {
-    // The context keeps its own settings; the block shows what the user asked for.
+TEST_F(AppPrintRunParametersTest, ShowsTheSettingsAsTheLibraryHoldsThem) {
     const std::string text = parameters_of(40, 0.25, TB_MODE_WORKSTATION);
     EXPECT_NE(text.find("Logical cores: ................ 40\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Execution time per kernel: .... 0.2 second(s)\n"), std::string::npos);
@@ -142,6 +147,17 @@ TEST_F(AppPrintRunParametersTest, ShowsTheSettingsNotTheContext) {
     const std::string manual = parameters_of(3, 2.0, TB_MODE_MANUAL);
     EXPECT_NE(manual.find("Logical cores: ................ 3\n"), std::string::npos) << manual;
     EXPECT_NE(manual.find("Execution mode: ............... Manual\n"), std::string::npos);
+}
+
+// Without -t the time per kernel is whatever the library holds, not a copy kept by the front end.
+TEST_F(AppPrintRunParametersTest, TimeNotGivenIsTheLibrarys) {
+    const std::string fresh = parameters_of(0, APP_TIME_NOT_GIVEN, TB_MODE_FULL);
+    EXPECT_NE(fresh.find("Execution time per kernel: .... 0.5 second(s)\n"), std::string::npos)
+        << fresh;
+    ASSERT_EQ(tb_set_execution_time(context, 2.0), TB_STATUS_OK);
+    const std::string later = parameters_of(0, APP_TIME_NOT_GIVEN, TB_MODE_WORKSTATION);
+    EXPECT_NE(later.find("Execution time per kernel: .... 2.0 second(s)\n"), std::string::npos)
+        << later;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The context: defaults, setters, name trimming, system information and the start timestamp.
+// The context: defaults, setters, name trimming and system information.
 #include "context.h"
 
 #include "build_info.h"
@@ -36,7 +36,8 @@ TEST(ContextTest, FreshContextHoldsTheDefaults) {
     EXPECT_EQ(context->settings.benchmark.execution_mode, TB_MODE_FULL);
     EXPECT_EQ(context->settings.optimization, TB_NON_OPTIMIZED);
     EXPECT_STREQ(context->settings.comment, "");
-    EXPECT_STREQ(context->last.date, "");
+    EXPECT_EQ(context->settings.engine_warm_up_seconds, 0.5);
+    EXPECT_EQ(context->settings.placement, TB_PLACEMENT_TOPOLOGY);
     EXPECT_STREQ(context->machine.cpu_name, "Test CPU");
     EXPECT_EQ(context->settings.callback_data, nullptr);
     EXPECT_EQ(context->settings.progress_callback, nullptr);
@@ -214,37 +215,6 @@ TEST(ContextTest, CompilerTextIsTheCompilersOwnVersionLine) {
               std::string::npos)
         << compiler;
 #endif
-}
-
-TEST(ContextTest, TimestampFormatsHourMinuteDayMonthYear) {
-    Context context = make_context();
-    struct tm moment {};
-    moment.tm_hour = 9;
-    moment.tm_min = 5;
-    moment.tm_mday = 3;
-    moment.tm_mon = 1; // February
-    moment.tm_year = 2024 - 1900;
-    ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
-    EXPECT_STREQ(context->last.date, "09:05 03/02/2024");
-
-    moment.tm_hour = 23;
-    moment.tm_min = 59;
-    moment.tm_mday = 31;
-    moment.tm_mon = 11;
-    moment.tm_year = 1999 - 1900;
-    ASSERT_EQ(context_fill_timestamp_from(context.get(), &moment), TB_STATUS_OK);
-    EXPECT_STREQ(context->last.date, "23:59 31/12/1999");
-}
-
-TEST(ContextTest, CurrentTimestampHasTheFixedShape) {
-    Context context = make_context();
-    ASSERT_EQ(context_fill_timestamp(context.get()), TB_STATUS_OK);
-    const std::string date = context->last.date;
-    ASSERT_EQ(date.size(), 16u) << date;
-    EXPECT_EQ(date[2], ':');
-    EXPECT_EQ(date[5], ' ');
-    EXPECT_EQ(date[8], '/');
-    EXPECT_EQ(date[11], '/');
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "failures.h"
 
 #include "console_fixture.h"
+#include "outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,8 @@ TEST_F(AppExplainStoppedBenchmarkTest, SaysWhyOnStandardError) {
          {TB_OPTIMIZED, 0, 0, 0, 0.0, 0.0}},
     };
     for (const stopped_case_t& c : cases) {
-        context->last.run_failure = c.failure;
-        context->last.verification_failure = c.verification;
+        context->last->outcome.run_failure = c.failure;
+        context->last->outcome.verification_failure = c.verification;
         CaptureStdout();
         CaptureStderr();
         EXPECT_TRUE(app_explain_stopped_benchmark(context, c.status)) << c.name;

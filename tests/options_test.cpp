@@ -377,23 +377,4 @@ TEST(AppParseTest, AddedOptionsGiveTheirSettingsInShortAndLongForm) {
     }
 }
 
-// Without -t the time per kernel is whatever the library holds, not a copy kept by the front end.
-TEST(AppParseTest, TimeNotGivenIsTakenFromTheLibrary) {
-    tb_context_t* context = tb_init();
-    ASSERT_NE(context, nullptr);
-    Parsed none = parse({});
-    app_take_library_defaults(&none.args, context);
-    EXPECT_EQ(none.args.execution_time, 0.5);
-
-    ASSERT_EQ(tb_set_execution_time(context, 2.0), TB_STATUS_OK);
-    Parsed later = parse({"-w"});
-    app_take_library_defaults(&later.args, context);
-    EXPECT_EQ(later.args.execution_time, 2.0);
-
-    Parsed given = parse({"-t", "0"});
-    app_take_library_defaults(&given.args, context);
-    EXPECT_EQ(given.args.execution_time, 0.0);
-    tb_cleanup(context);
-}
-
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(RunTest, HeadDateAndCommentAreFilled) {
     stub_engine_set_speeds(NO, 1.0, 1.0);
     ASSERT_EQ(run(), TB_STATUS_OK);
     EXPECT_EQ(std::string(result.comment), long_comment.substr(0, 127));
-    EXPECT_STREQ(result.date, context->last.date);
+    EXPECT_EQ(result.date, context->last->outcome.date);
     EXPECT_EQ(std::strlen(result.date), 16u);
     EXPECT_EQ(result.system.cpu_name, context->machine.cpu_name);
     EXPECT_EQ(result.system.logical_cores, DETECTED_CORES);
@@ -456,7 +456,7 @@ TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {
 // Each engine thread warms up for the run's time per kernel, at most the context's warm-up time.
 TEST_F(RunTest, EngineThreadsWarmUpForTheTimePerKernelAtMostTheContextsWarmUp) {
     context->hooks.start_thread = start_noting_warm_up;
-    EXPECT_EQ(context->hooks.engine_warm_up_seconds, 0.5);
+    EXPECT_EQ(context->settings.engine_warm_up_seconds, 0.5);
     for (const double seconds : {0.05, 0.5, 2.0}) {
         g_thread_warm_ups.clear();
         configure(TB_MODE_MANUAL, 2, seconds);
@@ -466,7 +466,7 @@ TEST_F(RunTest, EngineThreadsWarmUpForTheTimePerKernelAtMostTheContextsWarmUp) {
             EXPECT_EQ(warm_up, seconds < 0.5 ? seconds : 0.5) << seconds << " s per kernel";
         }
     }
-    context->hooks.engine_warm_up_seconds = 0.0;
+    context->settings.engine_warm_up_seconds = 0.0;
     g_thread_warm_ups.clear();
     configure(TB_MODE_MANUAL, 1, 0.5);
     ASSERT_EQ(run(), TB_STATUS_OK);

@@ -35,10 +35,14 @@ bool setting_applied(int status, const char* setting) {
 // Hands the command line's settings to the library, checking every setter's status. A thread
 // count above the usable processors is stored all the same (TB_STATUS_REFUSED), and the warnings
 // before the benchmark say that its threads share processors, so that alone stops nothing.
+// Without -t the library keeps its own time per kernel.
 bool apply_settings(tb_context_t* context, const AppArgs* args) {
     const int count_status = tb_set_core_count_limit(context, args->core_count);
+    const int time_status = args->execution_time == APP_TIME_NOT_GIVEN
+                                ? TB_STATUS_OK
+                                : tb_set_execution_time(context, args->execution_time);
     bool applied =
-        setting_applied(tb_set_execution_time(context, args->execution_time), "time per kernel") &&
+        setting_applied(time_status, "time per kernel") &&
         setting_applied(count_status == TB_STATUS_REFUSED ? TB_STATUS_OK : count_status,
                         "thread count") &&
         setting_applied(tb_set_execution_mode(context, args->execution_mode), "execution mode");
@@ -147,7 +151,6 @@ int app_main(int argc, char** argv) {
     if (args.show_version != 0) {
         return show_version(context);
     }
-    app_take_library_defaults(&args, context);
     if (!app_force_optimized_target(context, std::getenv(APP_OPTIMIZED_TARGET_VARIABLE))) {
         tb_cleanup(context);
         return EXIT_FAILURE;

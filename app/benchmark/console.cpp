@@ -47,24 +47,20 @@ int app_callback(void* data, int percent, const char* message) {
 
 namespace {
 
-// What an automatic count (0) means is the library's to say: the detected count.
-int automatic_thread_count(const tb_context_t* context) {
-    tb_benchmark_settings_t settings = {TB_MODE_FULL, 0, 0.0};
-    tb_get_settings(context, &settings);
-    return settings.thread_count;
-}
-
+// The thread count and the time per kernel as the library holds them, so that the front end works
+// out neither the automatic count nor the default time itself.
 void print_specified_parameters(const AppArgs& args, const tb_context_t* context) {
     tb_system_info_t info = {nullptr, nullptr, nullptr, 0};
     tb_get_system_info(context, &info);
+    tb_benchmark_settings_t settings = {args.execution_mode, 0, 0.0};
+    tb_get_settings(context, &settings);
     const bool automatic = args.core_count == 0;
     std::printf("Running parameters:\n");
     std::printf("Report file: .................. %s\n", args.report_name);
     std::printf("CPU: .......................... %s\n", info.cpu_name);
-    std::printf("Logical cores: ................ %i%s\n",
-                automatic ? automatic_thread_count(context) : args.core_count,
+    std::printf("Logical cores: ................ %i%s\n", settings.thread_count,
                 automatic ? " (auto)" : "");
-    std::printf("Execution time per kernel: .... %.1f second(s)\n", args.execution_time);
+    std::printf("Execution time per kernel: .... %.1f second(s)\n", settings.execution_time);
     std::printf("Execution mode: ............... %s\n",
                 TB_EXECUTION_MODE_NAMES[args.execution_mode]);
 }

@@ -335,10 +335,3 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
 int app_parse_args(AppArgs* args, int argc, char** argv) {
     return app_parse_args_explained(args, argc, argv, nullptr, 0);
 }
-
-void app_take_library_defaults(AppArgs* args, const tb_context_t* context) {
-    tb_benchmark_settings_t settings = {TB_MODE_FULL, 0, 0.0};
-    if (args->execution_time < 0.0 && tb_get_settings(context, &settings) == TB_STATUS_OK) {
-        args->execution_time = settings.execution_time;
-    }
-}

@@ -10,8 +10,8 @@
  * defaults; nothing is copied. */
 typedef struct AppArgs {
     int core_count;
-    /* -t: seconds per kernel; APP_TIME_NOT_GIVEN until app_take_library_defaults fills in the
-     * library's own default. */
+    /* -t: seconds per kernel; APP_TIME_NOT_GIVEN without -t, which leaves the library's own
+     * default (tb_get_settings reads it). */
     double execution_time;
     int execution_mode;
     const char* comment;
@@ -52,9 +52,5 @@ int app_parse_args(AppArgs* args, int argc, char** argv);
  * not use. */
 int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
                              std::size_t message_size);
-
-/* Fills in what the command line left to the library (the time per kernel without -t) from the
- * context's own settings, so that the front end keeps no copy of the library's defaults. */
-void app_take_library_defaults(AppArgs* args, const tb_context_t* context);
 
 #endif

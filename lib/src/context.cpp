@@ -1,9 +1,9 @@
-// The benchmark context: creation and release, the settings, the system information query and
-// the start timestamp.
+// The benchmark context: creation and release, the settings and the system information query.
 #include "context.h"
 
 #include "build_info.h"
 #include "engines.h"
+#include "outcome.h"
 #include "placement.h"
 #include "plan.h"
 #include "platform/platform.h"
@@ -16,10 +16,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 namespace tamrel {
@@ -32,7 +30,6 @@ const char CPU_SYSFS_FOLDER[] = "/sys/devices/system/cpu";
 // once work arrived, and kernel 1 of the Optimized build then fell to a slow state in 5 of 17
 // runs, after a warm-up of 0.5 s in none of 17 (doc/verification.md).
 const double ENGINE_WARM_UP_SECONDS = 0.5;
-const size_t TIMESTAMP_BUFFER_SIZE = 256;
 
 bool is_leading_blank(char c) {
     return c == '\n' || c == '\t' || c == ' ';
@@ -74,8 +71,8 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
     tb_set_core_count_limit(context, 0);
     context->settings.comment = strdup("");
     context->settings.placement = TB_PLACEMENT_TOPOLOGY;
-    context->last.date = strdup("");
-    context->last.placement = new (std::nothrow) PlacementRecord();
+    context->settings.engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
+    context->last = new (std::nothrow) OutcomeStore();
     context->machine.max_thread_count = plan_max_thread_count_for(get_physical_memory());
     context->machine.topology = new (std::nothrow) Topology();
     context->hooks.allocate_zeroed = std::calloc;
@@ -84,11 +81,9 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
     context->hooks.expected_values[TB_NON_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
     context->hooks.expected_values[TB_OPTIMIZED] = &VERIFY_EXPECTED_VALUES;
     context->hooks.cpu_sysfs_folder = CPU_SYSFS_FOLDER;
-    context->hooks.engine_warm_up_seconds = ENGINE_WARM_UP_SECONDS;
     context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT, 0);
     if (context->machine.cpu_name == nullptr || context->settings.comment == nullptr ||
-        context->last.date == nullptr || context->last.placement == nullptr ||
-        context->machine.topology == nullptr) {
+        context->last == nullptr || context->machine.topology == nullptr) {
         tb_cleanup(context);
         return nullptr;
     }
@@ -116,7 +111,7 @@ tb_context_t* tb_init(void) {
     }
 #ifdef TB_TEST_HOOKS
     if (context != nullptr) {
-        test_hooks_apply(context);
+        test_hooks_apply(&context->hooks);
     }
 #endif
     return context;
@@ -126,10 +121,9 @@ int tb_cleanup(tb_context_t* context) {
     if (context == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    std::free(context->last.date);
+    delete context->last;
     std::free(context->machine.cpu_name);
     std::free(context->settings.comment);
-    delete context->last.placement;
     delete context->machine.topology;
     std::free(context);
     return TB_STATUS_OK;
@@ -240,23 +234,3 @@ int tb_get_settings(const tb_context_t* context, tb_benchmark_settings_t* settin
     *settings = context->settings.benchmark;
     return TB_STATUS_OK;
 }
-
-namespace tamrel {
-
-int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment) {
-    char buffer[TIMESTAMP_BUFFER_SIZE];
-    std::snprintf(buffer, sizeof buffer, "%02i:%02i %02i/%02i/%i", moment->tm_hour, moment->tm_min,
-                  moment->tm_mday, moment->tm_mon + 1, moment->tm_year + 1900);
-    return replace_text(&context->last.date, buffer);
-}
-
-int context_fill_timestamp(tb_context_t* context) {
-    const time_t now = std::time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local) == nullptr) {
-        return replace_text(&context->last.date, "");
-    }
-    return context_fill_timestamp_from(context, &local);
-}
-
-} // namespace tamrel

@@ -1,6 +1,6 @@
-/* The benchmark context in its four parts (the settings, the machine, the last benchmark and the
- * test hooks), its creation and its start timestamp. Planning, scoring and the progress relay
- * have headers of their own (plan.h, score.h, progress.h). */
+/* The benchmark context in its four parts (the settings, the machine, the test hooks and the
+ * outcome of the last benchmark) and its creation. Planning, the run's outcome, scoring and the
+ * progress relay have headers of their own (plan.h, outcome.h, score.h, progress.h). */
 #ifndef TAMREL_LIB_SRC_CONTEXT_H
 #define TAMREL_LIB_SRC_CONTEXT_H
 
@@ -9,7 +9,6 @@
 #include "platform/thread.h"
 
 #include <stddef.h>
-#include <time.h>
 
 namespace tamrel {
 
@@ -19,8 +18,8 @@ struct ExpectedValues;
 struct EngineBuild;
 /* The machine's processor topology (platform/topology.h). */
 struct Topology;
-/* Where the last benchmark's threads ran (placement.h). */
-struct PlacementRecord;
+/* What the last benchmark made, as the context keeps it (outcome.h). */
+struct OutcomeStore;
 
 /* What the user set: the benchmark's settings (the mode, the thread count setting, the seconds per
  * kernel), the build of a Manual run, the comment and the progress callback. */
@@ -30,8 +29,13 @@ struct ContextSettings {
     char* comment;
     void* callback_data;
     tb_progress_callback_t progress_callback;
-    /* How the engine threads are placed (tb_placement_t; TB_PLACEMENT_TOPOLOGY by default). */
+    /* How the engine threads are placed (tb_placement_t; TB_PLACEMENT_TOPOLOGY by default; the
+     * speed tools may also set PLACEMENT_MASK_ORDER). The one rule the run places by and records.
+     */
     int placement;
+    /* The most seconds each engine thread keeps its processor busy before it measures (the
+     * warm-up is this or the run's time per kernel, whichever is shorter; 0: none). */
+    double engine_warm_up_seconds;
 };
 
 /* What the library found: the processor's name and count, the engine threads one run may use, the
@@ -51,29 +55,11 @@ struct ContextMachine {
     Topology* topology;
 };
 
-/* What the last benchmark ran (its record, which starts as a copy of the settings), its start
- * time as the reports show it, the monotonic clock at its start (for its wall time) and why it
- * stopped, if it stopped early. */
-struct ContextLast {
-    tb_benchmark_record_t record;
-    char* date;
-    double start_clock;
-    tb_run_failure_t run_failure;
-    tb_verification_failure_t verification_failure;
-    /* Where its threads ran, over the topology and the CPUs usable when it started; its record
-     * points to the public view of this. */
-    PlacementRecord* placement;
-};
-
 /* The seams for tests. The library's allocator and thread start (calloc and thread_init); what
  * the engine's threads and verification passes allocate their records with (calloc) and release
  * them with (null: free); the expected values of each build's verification pass
  * (VERIFY_EXPECTED_VALUES for both); the folder of the processors' sysfs entries
- * ("/sys/devices/system/cpu"); whether the engine threads are placed by the rule before the
- * topology, one per CPU in the order of the process's mask (PLACEMENT_MASK_ORDER, non-zero; for
- * the speed tools, zero by default); and the most seconds each engine thread keeps its processor
- * busy before it measures (the warm-up is this or the run's time per kernel, whichever is shorter;
- * 0: none). */
+ * ("/sys/devices/system/cpu"). */
 struct ContextHooks {
     void* (*allocate_zeroed)(size_t count, size_t size);
     ThreadHandle* (*start_thread)(ThreadEntry entry, void* argument, const int* cpus,
@@ -82,19 +68,18 @@ struct ContextHooks {
     void (*engine_release)(void* memory, size_t size);
     const ExpectedValues* expected_values[TB_OPTIMIZATION_COUNT];
     const char* cpu_sysfs_folder;
-    int placement_in_mask_order;
-    double engine_warm_up_seconds;
 };
 
 } // namespace tamrel
 
-/* The library's handle, in four parts that each stage reads as values: planning reads the
- * settings and the machine, a run writes the last benchmark, and tests set the hooks. */
+/* The library's handle: the settings, the machine and the hooks, which each stage of a run reads
+ * as values, and the outcome of the last benchmark, which the run builds as a value of its own
+ * and stores here once, at its end. */
 struct tb_context_t {
     tamrel::ContextSettings settings;
     tamrel::ContextMachine machine;
-    tamrel::ContextLast last;
     tamrel::ContextHooks hooks;
+    tamrel::OutcomeStore* last;
 };
 
 namespace tamrel {
@@ -109,11 +94,6 @@ void context_set_optimized_engines(tb_context_t* context, const EngineBuild* eng
 /* Whether a time per kernel is one tb_set_execution_time accepts: finite, not negative and at
  * most TB_MAX_EXECUTION_TIME. */
 bool context_execution_time_is_valid(double seconds);
-
-/* Replaces the context's date with the current local time. */
-int context_fill_timestamp(tb_context_t* context);
-/* Replaces the context's date with the given broken-down time. */
-int context_fill_timestamp_from(tb_context_t* context, const struct tm* moment);
 
 } // namespace tamrel
 

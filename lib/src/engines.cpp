@@ -18,8 +18,8 @@ void copy_field(char* field, std::size_t size, const char* text) {
     std::snprintf(field, size, "%s", text);
 }
 
-bool valid_copy_index(const tb_context_t* context, int index) {
-    return index >= 0 && index < context->machine.optimized_engine_count;
+bool valid_copy_index(const ContextMachine& machine, int index) {
+    return index >= 0 && index < machine.optimized_engine_count;
 }
 
 } // namespace
@@ -53,8 +53,16 @@ const EngineBuild* engine_find(const char* target) {
     return nullptr;
 }
 
-const EngineBuild* engine_of(const tb_context_t* context, int build) {
-    return build == TB_OPTIMIZED ? context->machine.optimized_engine : &ENGINE_NONOPTIMIZED;
+const EngineBuild* engine_of(const ContextMachine& machine, int build) {
+    return build == TB_OPTIMIZED ? machine.optimized_engine : &ENGINE_NONOPTIMIZED;
+}
+
+void engine_build_info(const ContextMachine& machine, int build, tb_build_info_t* info) {
+    const EngineBuild* engine = engine_of(machine, build);
+    std::memset(info, 0, sizeof *info);
+    copy_field(info->target, sizeof info->target, engine->target);
+    copy_field(info->architecture, sizeof info->architecture, TB_ARCHITECTURE_TEXT);
+    copy_field(info->flags, sizeof info->flags, engine->flags);
 }
 
 } // namespace tamrel
@@ -69,7 +77,7 @@ int tb_get_optimized_copy(const tb_context_t* context, int index, tb_engine_copy
     if (context == nullptr || copy == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    if (!valid_copy_index(context, index)) {
+    if (!valid_copy_index(context->machine, index)) {
         return TB_STATUS_REFUSED;
     }
     const EngineBuild* engine = &context->machine.optimized_engines[index];
@@ -103,10 +111,6 @@ int tb_get_build_info(const tb_context_t* context, int build, tb_build_info_t* i
     if (build != TB_NON_OPTIMIZED && build != TB_OPTIMIZED) {
         return TB_STATUS_REFUSED;
     }
-    const EngineBuild* engine = engine_of(context, build);
-    std::memset(info, 0, sizeof *info);
-    copy_field(info->target, sizeof info->target, engine->target);
-    copy_field(info->architecture, sizeof info->architecture, TB_ARCHITECTURE_TEXT);
-    copy_field(info->flags, sizeof info->flags, engine->flags);
+    engine_build_info(context->machine, build, info);
     return TB_STATUS_OK;
 }

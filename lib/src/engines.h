@@ -42,8 +42,12 @@ const EngineBuild* engine_of_machine(void);
 /* The copy of the optimised engine built for that target; null when there is none. */
 const EngineBuild* engine_find(const char* target);
 
-/* The engine build that runs a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) in this context. */
-const EngineBuild* engine_of(const tb_context_t* context, int build);
+struct ContextMachine;
+
+/* The engine build that runs a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) on this machine. */
+const EngineBuild* engine_of(const ContextMachine& machine, int build);
+/* What tb_get_build_info gives for a build (TB_NON_OPTIMIZED or TB_OPTIMIZED) on this machine. */
+void engine_build_info(const ContextMachine& machine, int build, tb_build_info_t* info);
 
 } // namespace tamrel
 

@@ -38,8 +38,10 @@ std::vector<ThreadPlacement> placement_threads(const Topology& topology,
 bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable);
 
 /* What a benchmark's placement depended on and where each run's threads ran, indexed like
- * tb_result_t. The context owns one; its benchmark record points to the public view of it. */
-struct PlacementRecord {
+ * tb_result_t. A benchmark's outcome holds one by value; the records point to the public view of
+ * the one the context's store keeps. clang-tidy reads the loop counters of the implicit copy and
+ * move of its arrays as names of this code. */
+struct PlacementRecord { // NOLINT(bugprone-reserved-identifier)
     /* tb_placement_t as set. */
     int mode;
     Topology topology;

@@ -4,10 +4,11 @@
 #include "record.h"
 
 #include "context.h"
-#include "placement.h"
+#include "engines.h"
 #include "plan.h"
 #include "platform/platform.h"
 #include "score.h"
+#include "warnings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,10 +27,6 @@ void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& 
             run.copy_of = -1;
         }
     }
-}
-
-void record_start_from(tb_benchmark_record_t* record, const ContextSettings& settings) {
-    record_start(record, settings.benchmark, settings.optimization);
 }
 
 void record_run(tb_benchmark_record_t* record, const RunTask& task) {
@@ -76,40 +73,26 @@ void record_core_counts(tb_core_counts_t* cores, int usable) {
     cores->source = core_count_source(cores->affinity, cores->online, cores->quota);
 }
 
-// The placement record starts afresh with the CPUs usable now; the runs add their places.
-void record_placement(const tb_context_t* context) {
-    PlacementRecord& placement = *context->last.placement;
-    placement.mode = context->hooks.placement_in_mask_order != 0 ? int{PLACEMENT_MASK_ORDER}
-                                                                 : context->settings.placement;
-    placement.topology = *context->machine.topology;
-    placement.usable = get_affinity_cpus();
-    for (auto& build : placement.runs) {
-        for (std::vector<ThreadPlacement>& run : build) {
-            run.clear();
-        }
-    }
-}
-
 } // namespace
 
-void record_machine(tb_benchmark_record_t* record, const tb_context_t* context) {
+void record_begin(tb_benchmark_record_t* record, const ContextSettings& settings,
+                  const ContextMachine& machine, const char* cpu_sysfs_folder) {
+    record_start(record, settings.benchmark, settings.optimization);
     record->machine_known = 1;
     get_host_name(record->host_name, sizeof record->host_name);
     get_kernel_release(record->kernel_release, sizeof record->kernel_release);
     get_machine_architecture(record->architecture, sizeof record->architecture);
     record->memory_bytes = get_physical_memory();
     // The usable count is the one the context detected and the benchmark planned with.
-    record_core_counts(&record->cores, context->machine.logical_cores);
-    get_frequency_governor(context->hooks.cpu_sysfs_folder, record->frequency_governor,
+    record_core_counts(&record->cores, machine.logical_cores);
+    get_frequency_governor(cpu_sysfs_folder, record->frequency_governor,
                            sizeof record->frequency_governor);
-    get_frequency_driver(context->hooks.cpu_sysfs_folder, record->frequency_driver,
+    get_frequency_driver(cpu_sysfs_folder, record->frequency_driver,
                          sizeof record->frequency_driver);
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
-        tb_get_build_info(context, build, &record->builds[build]);
+        engine_build_info(machine, build, &record->builds[build]);
     }
-    tb_get_warning_texts(context, &record->warnings);
-    record_placement(context);
-    record->placement = placement_publish(context->last.placement);
+    warnings_make(settings, machine, cpu_sysfs_folder, &record->warnings);
 }
 
 void record_iso_time(const struct tm& local, char* text, size_t size) {

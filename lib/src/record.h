@@ -11,14 +11,13 @@
 namespace tamrel {
 
 struct ContextSettings;
+struct ContextMachine;
 // A planned run (plan.h).
 struct RunTask;
 
 /* An empty record of a benchmark that starts from these settings: a copy of them. */
 void record_start(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                   int manual_build);
-/* The same for the settings of a context. */
-void record_start_from(tb_benchmark_record_t* record, const ContextSettings& settings);
 /* Notes that the task's run filled its slot. */
 void record_run(tb_benchmark_record_t* record, const RunTask& task);
 /* Notes the copies the scoring makes into the empty slots of each build. */
@@ -27,9 +26,11 @@ void record_copies(tb_benchmark_record_t* record);
 void record_of_settings(tb_benchmark_record_t* record, const tb_benchmark_settings_t& settings,
                         int manual_build);
 
-/* Notes the machine, the processors, the builds and the warnings a benchmark of the context runs
- * with. */
-void record_machine(tb_benchmark_record_t* record, const tb_context_t* context);
+/* The record a benchmark of these settings starts with on this machine: a copy of the settings,
+ * the machine, the processors (read below the processors' sysfs folder), the builds and the
+ * warnings; no run yet, and no placement (the run's outcome publishes it). */
+void record_begin(tb_benchmark_record_t* record, const ContextSettings& settings,
+                  const ContextMachine& machine, const char* cpu_sysfs_folder);
 /* A moment as ISO 8601 local time with the offset from UTC: "2026-12-19T01:15:42+01:00". */
 void record_iso_time(const struct tm& local, char* text, size_t size);
 /* Notes the start of the benchmark, in local time (null when the clock cannot say). */

@@ -3,6 +3,7 @@
 // benchmark that stopped early.
 #include "comment.h"
 #include "context.h"
+#include "outcome.h"
 
 #include "core/core.h"
 #include "engines.h"
@@ -18,7 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <utility>
 #include <vector>
 
 namespace tamrel {
@@ -27,12 +28,6 @@ namespace {
 
 const char DONE_MESSAGE[] = "Done!";
 
-void record_failure(tb_context_t* context, int thread_number, int thread_count, int error) {
-    context->last.run_failure.thread_number = thread_number;
-    context->last.run_failure.thread_count = thread_count;
-    context->last.run_failure.error = error;
-}
-
 // The threads and argument blocks of one run; released by release_run_threads.
 struct RunThreads {
     ThreadHandle** handles;
@@ -40,19 +35,26 @@ struct RunThreads {
     int started;
 };
 
-tb_core_args_t* make_block(tb_context_t* context, const RunTask& task, int thread_index,
+// What every run of a benchmark reads: the hooks, the engine of each build and the warm-up
+// setting.
+struct RunInputs {
+    const ContextHooks& hooks;
+    const ContextMachine& machine;
+    double warm_up_seconds;
+};
+
+tb_core_args_t* make_block(const RunInputs& inputs, const RunTask& task, int thread_index,
                            ProgressRelay* relay) {
     auto* block =
-        static_cast<tb_core_args_t*>(context->hooks.allocate_zeroed(1, sizeof(tb_core_args_t)));
+        static_cast<tb_core_args_t*>(inputs.hooks.allocate_zeroed(1, sizeof(tb_core_args_t)));
     if (block == nullptr) {
         return nullptr;
     }
     block->execution_time = task.execution_time;
-    block->allocate_zeroed = context->hooks.engine_allocate_zeroed;
-    block->release = context->hooks.engine_release;
-    block->warm_up_seconds = task.execution_time < context->hooks.engine_warm_up_seconds
-                                 ? task.execution_time
-                                 : context->hooks.engine_warm_up_seconds;
+    block->allocate_zeroed = inputs.hooks.engine_allocate_zeroed;
+    block->release = inputs.hooks.engine_release;
+    block->warm_up_seconds =
+        task.execution_time < inputs.warm_up_seconds ? task.execution_time : inputs.warm_up_seconds;
     // Only the first thread reports progress.
     if (thread_index == 0) {
         block->callback_handler.data = relay;
@@ -61,39 +63,47 @@ tb_core_args_t* make_block(tb_context_t* context, const RunTask& task, int threa
     return block;
 }
 
-// The places of the current run's threads, by the placement rule over the machine's topology and
-// the CPUs usable when the benchmark started (placement.h). A thread that the scheduler moves
-// finds its caches cold, and on a busy machine unbound threads were measured 40 % below bound
-// ones (bench/README.md); a lone thread is left to the scheduler within the CPUs of the fastest
-// kind, which keeps it where it runs on a quiet machine and can move it off a processor that
-// another program takes.
-std::vector<ThreadPlacement> place_run(const tb_context_t* context, const RunTask& task) {
-    const PlacementRecord& placement = *context->last.placement;
-    const int rule = context->hooks.placement_in_mask_order != 0 ? int{PLACEMENT_MASK_ORDER}
-                                                                 : context->settings.placement;
-    return placement_threads(placement.topology, placement.usable, task.thread_count, rule);
+// The placement of a benchmark before its first run: the rule, the machine's topology and the
+// CPUs usable now; the runs add their places.
+PlacementRecord placement_begin(const Topology& topology, int rule) {
+    PlacementRecord placement;
+    placement.mode = rule;
+    placement.topology = topology;
+    placement.usable = get_affinity_cpus();
+    return placement;
+}
+
+// The places of a run's threads, by the benchmark's placement rule over its topology and usable
+// CPUs (placement.h). A thread that the scheduler moves finds its caches cold, and on a busy
+// machine unbound threads were measured 40 % below bound ones (bench/README.md); a lone thread
+// is left to the scheduler within the CPUs of the fastest kind, which keeps it where it runs on a
+// quiet machine and can move it off a processor that another program takes.
+std::vector<ThreadPlacement> place_run(const PlacementRecord& placement, const RunTask& task) {
+    return placement_threads(placement.topology, placement.usable, task.thread_count,
+                             placement.mode);
 }
 
 // Starts one thread per requested thread, each as soon as its block is ready. On the first
 // failure it records why and starts no more; false then.
-bool start_run_threads(tb_context_t* context, const RunTask& task, ProgressRelay* relay,
-                       const std::vector<ThreadPlacement>& places, RunThreads* run) {
+bool start_run_threads(const RunInputs& inputs, const RunTask& task, ProgressRelay* relay,
+                       const std::vector<ThreadPlacement>& places, RunThreads* run,
+                       Outcome* outcome) {
     const int count = task.thread_count;
-    const ThreadEntry entry = engine_of(context, task.optimization)->thread_entry;
+    const ThreadEntry entry = engine_of(inputs.machine, task.optimization)->thread_entry;
     for (int i = 0; i < count; ++i) {
-        tb_core_args_t* block = make_block(context, task, i, relay);
+        tb_core_args_t* block = make_block(inputs, task, i, relay);
         if (block == nullptr) {
-            record_failure(context, i + 1, count, ENOMEM);
+            outcome_record_failure(outcome, i + 1, count, ENOMEM);
             return false;
         }
         errno = 0;
         const ThreadPlacement& place = places[static_cast<std::size_t>(i)];
-        ThreadHandle* handle =
-            place.bound ? context->hooks.start_thread(entry, block, place.cpus.data(),
-                                                      static_cast<int>(place.cpus.size()))
-                        : context->hooks.start_thread(entry, block, nullptr, 0);
+        ThreadHandle* handle = place.bound
+                                   ? inputs.hooks.start_thread(entry, block, place.cpus.data(),
+                                                               static_cast<int>(place.cpus.size()))
+                                   : inputs.hooks.start_thread(entry, block, nullptr, 0);
         if (handle == nullptr) {
-            record_failure(context, i + 1, count, errno != 0 ? errno : EAGAIN);
+            outcome_record_failure(outcome, i + 1, count, errno != 0 ? errno : EAGAIN);
             std::free(block);
             return false;
         }
@@ -112,10 +122,10 @@ void join_run_threads(RunThreads* run) {
 
 // A thread that could not get its records measured nothing: its zero speeds would pass for a
 // slow machine. Records the first such thread, in start order; false then.
-bool every_thread_had_its_memory(tb_context_t* context, const RunThreads* run, int count) {
+bool every_thread_had_its_memory(const RunThreads* run, int count, Outcome* outcome) {
     for (int i = 0; i < run->started; ++i) {
         if (run->blocks[i]->status != 0) {
-            record_failure(context, i + 1, count, run->blocks[i]->status);
+            outcome_record_failure(outcome, i + 1, count, run->blocks[i]->status);
             return false;
         }
     }
@@ -138,12 +148,12 @@ void release_run_threads(RunThreads* run) {
     std::free(run->handles);
 }
 
-// Runs a task on its threads and sums their speeds into the slot. TB_STATUS_OK, or
-// TB_STATUS_THREAD_START_FAILED when a thread could not be had, or
-// TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot is left
-// untouched).
-int execute_run(tb_context_t* context, const RunTask& task, ProgressRelay* relay,
-                tb_run_result_t* slot) {
+// Runs a task on its threads, notes their places and sums their speeds into the task's slot of
+// the outcome's result. TB_STATUS_OK, or TB_STATUS_THREAD_START_FAILED when a thread could not be
+// had, or TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot
+// is left untouched).
+int execute_run(const RunInputs& inputs, const RunTask& task, ProgressRelay* relay,
+                Outcome* outcome) {
     const int count = task.thread_count;
     if (count < 1) {
         return TB_STATUS_OK;
@@ -152,27 +162,26 @@ int execute_run(tb_context_t* context, const RunTask& task, ProgressRelay* relay
     RunThreads run = {
         // An array of handles: the size of a pointer is meant.
         // NOLINTNEXTLINE(bugprone-sizeof-expression)
-        static_cast<ThreadHandle**>(context->hooks.allocate_zeroed(size, sizeof(ThreadHandle*))),
-        static_cast<tb_core_args_t**>(
-            context->hooks.allocate_zeroed(size, sizeof(tb_core_args_t*))),
+        static_cast<ThreadHandle**>(inputs.hooks.allocate_zeroed(size, sizeof(ThreadHandle*))),
+        static_cast<tb_core_args_t**>(inputs.hooks.allocate_zeroed(size, sizeof(tb_core_args_t*))),
         0};
     int status = TB_STATUS_THREAD_START_FAILED;
     if (run.handles == nullptr || run.blocks == nullptr) {
-        record_failure(context, 1, count, ENOMEM);
+        outcome_record_failure(outcome, 1, count, ENOMEM);
     } else {
-        const std::vector<ThreadPlacement> places = place_run(context, task);
-        const bool started = start_run_threads(context, task, relay, places, &run);
-        context->last.placement->runs[task.optimization][task.run_type] = places;
-        placement_publish(context->last.placement);
+        const std::vector<ThreadPlacement> places = place_run(outcome->placement, task);
+        const bool started = start_run_threads(inputs, task, relay, places, &run, outcome);
+        outcome->placement.runs[task.optimization][task.run_type] = places;
         join_run_threads(&run);
         if (started) {
-            status = every_thread_had_its_memory(context, &run, count)
+            status = every_thread_had_its_memory(&run, count, outcome)
                          ? TB_STATUS_OK
                          : TB_STATUS_ENGINE_OUT_OF_MEMORY;
         }
     }
     if (status == TB_STATUS_OK) {
-        add_thread_speeds(&run, slot);
+        add_thread_speeds(&run,
+                          &outcome->result.optimizations[task.optimization].runs[task.run_type]);
     }
     release_run_threads(&run);
     return status;
@@ -184,47 +193,62 @@ void copy_text_field(char* field, size_t size, const char* text) {
     field[size - 1] = '\0';
 }
 
-// The local time now; null when the clock cannot say.
-const struct tm* local_now(struct tm* local) {
-    const time_t now = std::time(nullptr);
-    return localtime_r(&now, local);
-}
-
-// Stamps the start from one reading of the clock: the context's date, which the reports show,
-// and the record's start time.
-void stamp_start(tb_context_t* context) {
-    struct tm local {};
-    const struct tm* known = local_now(&local);
-    if (known != nullptr) {
-        context_fill_timestamp_from(context, known);
-    } else {
-        context_fill_timestamp(context);
-    }
-    record_start_time(&context->last.record, known);
-    context->last.start_clock = get_monotonic_seconds();
-}
-
-void stamp_end(tb_context_t* context) {
-    struct tm local {};
-    record_end_time(&context->last.record, local_now(&local),
-                    get_monotonic_seconds() - context->last.start_clock);
-}
-
-// Runs the plan in order, noting each complete run in the benchmark record; stops at the first
+// Runs the plan in order, noting each complete run in the outcome's record; stops at the first
 // run that does not complete, with its status. The relay follows the run that executes.
-int execute_plan(tb_context_t* context, const Plan& plan, tb_result_t* result) {
-    ProgressRelay relay = {&plan, 0, context->settings.callback_data,
-                           context->settings.progress_callback};
+int execute_plan(const RunInputs& inputs, const ContextSettings& settings, const Plan& plan,
+                 Outcome* outcome) {
+    ProgressRelay relay = {&plan, 0, settings.callback_data, settings.progress_callback};
     for (; relay.index < plan.count; ++relay.index) {
         const RunTask& task = plan.tasks[relay.index];
-        tb_run_result_t* slot = &result->optimizations[task.optimization].runs[task.run_type];
-        const int status = execute_run(context, task, &relay, slot);
+        const int status = execute_run(inputs, task, &relay, outcome);
         if (status != TB_STATUS_OK) {
             return status;
         }
-        score_statistics(slot);
-        record_run(&context->last.record, task);
+        score_statistics(&outcome->result.optimizations[task.optimization].runs[task.run_type]);
+        record_run(&outcome->record, task);
     }
+    return TB_STATUS_OK;
+}
+
+// Scores a complete benchmark and gives its result the head the reports show: the thread count
+// of its last run, its date, comment and system.
+void finish_result(const tb_context_t& context, const Plan& plan, Outcome* outcome) {
+    tb_result_t& result = outcome->result;
+    result.core_count = plan.tasks[plan.count - 1].thread_count;
+    copy_text_field(result.date, sizeof result.date, outcome->date.c_str());
+    comment_copy(result.comment, sizeof result.comment, context.settings.comment);
+    score_builds(&result);
+    record_copies(&outcome->record);
+    tb_get_system_info(&context, &result.system);
+}
+
+// Builds the outcome of a benchmark of the context: plans, verifies the planned builds, runs the
+// plan and scores it. Returns the benchmark's status.
+int build_outcome(const tb_context_t& context, Outcome* outcome) {
+    record_begin(&outcome->record, context.settings, context.machine,
+                 context.hooks.cpu_sysfs_folder);
+    outcome->placement = placement_begin(*context.machine.topology, context.settings.placement);
+    const Plan plan = plan_make(context.settings, context.machine);
+    if (plan.status == TB_STATUS_TOO_MANY_THREADS) {
+        outcome_record_failure(outcome, 0, plan.refused_thread_count, 0);
+    }
+    if (plan.status != TB_STATUS_OK) {
+        return plan.status;
+    }
+    // A build that computes wrong results would report the speed of wrong work: none runs then.
+    const int verified = verify_planned_builds(context.hooks, context.machine, plan, outcome);
+    if (verified != TB_STATUS_OK) {
+        return verified;
+    }
+    const RunInputs inputs = {context.hooks, context.machine,
+                              context.settings.engine_warm_up_seconds};
+    outcome_stamp_start(outcome);
+    const int executed = execute_plan(inputs, context.settings, plan, outcome);
+    outcome_stamp_end(outcome);
+    if (executed != TB_STATUS_OK) {
+        return executed;
+    }
+    finish_result(context, plan, outcome);
     return TB_STATUS_OK;
 }
 
@@ -238,51 +262,21 @@ int tb_run_benchmark(tb_context_t* context, tb_result_t* result) {
     if (context == nullptr || result == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    std::memset(result, 0, sizeof *result);
-    record_failure(context, 0, 0, 0);
-    std::memset(&context->last.verification_failure, 0, sizeof context->last.verification_failure);
-    record_start_from(&context->last.record, context->settings);
-    record_machine(&context->last.record, context);
-    const Plan plan = plan_make(context->settings, context->machine);
-    if (plan.status == TB_STATUS_TOO_MANY_THREADS) {
-        record_failure(context, 0, plan.refused_thread_count, 0);
-    }
-    if (plan.status != TB_STATUS_OK) {
-        return plan.status;
-    }
-    // A build that computes wrong results would report the speed of wrong work: none runs then.
-    const int verified = verify_planned_builds(context, plan);
-    if (verified != TB_STATUS_OK) {
-        return verified;
-    }
-    stamp_start(context);
-    const int executed = execute_plan(context, plan, result);
-    stamp_end(context);
-    // The reports' thread count is the last run's.
-    const int last_thread_count = plan.tasks[plan.count - 1].thread_count;
-    if (executed != TB_STATUS_OK) {
-        return executed;
-    }
-    result->core_count = last_thread_count;
-    copy_text_field(result->date, sizeof result->date, context->last.date);
-    comment_copy(result->comment, sizeof result->comment, context->settings.comment);
-    score_builds(result);
-    record_copies(&context->last.record);
-    const int status = tb_get_system_info(context, &result->system);
-    if (status != TB_STATUS_OK) {
-        return status;
-    }
-    if (context->settings.progress_callback != nullptr) {
+    Outcome outcome = outcome_empty();
+    const int status = build_outcome(*context, &outcome);
+    *result = outcome.result;
+    outcome_store(context->last, std::move(outcome));
+    if (status == TB_STATUS_OK && context->settings.progress_callback != nullptr) {
         context->settings.progress_callback(context->settings.callback_data, 100, DONE_MESSAGE);
     }
-    return TB_STATUS_OK;
+    return status;
 }
 
 int tb_get_run_failure(const tb_context_t* context, tb_run_failure_t* failure) {
     if (context == nullptr || failure == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *failure = context->last.run_failure;
+    *failure = context->last->outcome.run_failure;
     return TB_STATUS_OK;
 }
 
@@ -290,6 +284,6 @@ int tb_get_benchmark_record(const tb_context_t* context, tb_benchmark_record_t* 
     if (context == nullptr || record == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *record = context->last.record;
+    *record = context->last->outcome.record;
     return TB_STATUS_OK;
 }

@@ -37,7 +37,7 @@ int build_named(const char* name) {
     return std::strcmp(name, "optimized") == 0 ? TB_OPTIMIZED : -1;
 }
 
-void corrupt_expected_value(tb_context_t* context, const char* setting) {
+void corrupt_expected_value(ContextHooks* hooks, const char* setting) {
     char name[16] = "";
     int kernel = 0;
     int section = 0;
@@ -52,7 +52,7 @@ void corrupt_expected_value(tb_context_t* context, const char* setting) {
     g_corrupted_values = VERIFY_EXPECTED_VALUES;
     double& checksum = g_corrupted_values.checksums[section][kernel - 1];
     checksum = checksum != 0.0 ? checksum * 1.001 : 1.0;
-    context->hooks.expected_values[build] = &g_corrupted_values;
+    hooks->expected_values[build] = &g_corrupted_values;
 }
 
 // Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
@@ -67,18 +67,18 @@ ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, const in
     return thread_init(entry, argument, cpus, cpu_count);
 }
 
-void take_engine_memory(tb_context_t* context, const char* setting) {
+void take_engine_memory(ContextHooks* hooks, const char* setting) {
     char* end = nullptr;
     const long thread = std::strtol(setting, &end, 10);
     if (end == setting || *end != '\0' || thread < 0 || thread > 4096) {
         return;
     }
     if (thread == 0) {
-        context->hooks.engine_allocate_zeroed = allocate_nothing;
+        hooks->engine_allocate_zeroed = allocate_nothing;
         return;
     }
     g_thread_without_memory = static_cast<int>(thread);
-    context->hooks.start_thread = start_thread_with_hook;
+    hooks->start_thread = start_thread_with_hook;
 }
 
 // The signal sent to the process while each report is written; 0 for none.
@@ -103,14 +103,14 @@ void signal_while_writing(const char* setting) {
 
 } // namespace
 
-void test_hooks_apply(tb_context_t* context) {
+void test_hooks_apply(ContextHooks* hooks) {
     const char* corrupt = std::getenv("TB_TEST_CORRUPT_EXPECTED");
     if (corrupt != nullptr) {
-        corrupt_expected_value(context, corrupt);
+        corrupt_expected_value(hooks, corrupt);
     }
     const char* memory = std::getenv("TB_TEST_ENGINE_OUT_OF_MEMORY");
     if (memory != nullptr) {
-        take_engine_memory(context, memory);
+        take_engine_memory(hooks, memory);
     }
     test_hooks_apply_to_reports();
 }

@@ -17,7 +17,7 @@
 
 namespace tamrel {
 
-void test_hooks_apply(tb_context_t* context);
+void test_hooks_apply(ContextHooks* hooks);
 // Only the switch of the report files (TB_TEST_SIGNAL_WHILE_WRITING), for a program that writes
 // a file through tb_write_report_file without a context.
 void test_hooks_apply_to_reports(void);

@@ -48,25 +48,25 @@ void describe_difference(tb_verification_failure_t* failure, int build, int sect
     failure->computed = computed;
 }
 
-int verify_build(tb_context_t* context, int build) {
+int verify_build(const ContextHooks& hooks, const ContextMachine& machine, int build,
+                 Outcome* outcome) {
     tb_core_verification_t pass;
     std::memset(&pass, 0, sizeof pass);
-    pass.allocate_zeroed = context->hooks.engine_allocate_zeroed;
-    pass.release = context->hooks.engine_release;
-    engine_of(context, build)->verify_entry(&pass);
+    pass.allocate_zeroed = hooks.engine_allocate_zeroed;
+    pass.release = hooks.engine_release;
+    engine_of(machine, build)->verify_entry(&pass);
     if (pass.status != 0) {
-        context->last.run_failure = {0, 0, pass.status};
-        describe_difference(&context->last.verification_failure, build, 0, 0, 0, 0.0, 0.0);
+        outcome->run_failure = {0, 0, pass.status};
+        describe_difference(&outcome->verification_failure, build, 0, 0, 0, 0.0, 0.0);
         return TB_STATUS_ENGINE_OUT_OF_MEMORY;
     }
-    const ExpectedValues* expected = context->hooks.expected_values[build];
-    if (!verify_check(build, &pass, expected, &context->last.verification_failure)) {
+    const ExpectedValues* expected = hooks.expected_values[build];
+    if (!verify_check(build, &pass, expected, &outcome->verification_failure)) {
         return TB_STATUS_VERIFICATION_FAILED;
     }
     // The record keeps how close the build came, so a record shows what its fused multiply-adds
     // changed.
-    context->last.record.verification[build] = {
-        1, verify_largest_relative_difference(&pass, expected)};
+    outcome->record.verification[build] = {1, verify_largest_relative_difference(&pass, expected)};
     return TB_STATUS_OK;
 }
 
@@ -110,7 +110,8 @@ double verify_largest_relative_difference(const tb_core_verification_t* computed
     return largest;
 }
 
-int verify_planned_builds(tb_context_t* context, const Plan& plan) {
+int verify_planned_builds(const ContextHooks& hooks, const ContextMachine& machine,
+                          const Plan& plan, Outcome* outcome) {
     bool planned[TB_OPTIMIZATION_COUNT] = {false, false};
     for (int i = 0; i < plan.count; ++i) {
         planned[plan.tasks[i].optimization == TB_OPTIMIZED ? TB_OPTIMIZED : TB_NON_OPTIMIZED] =
@@ -120,7 +121,7 @@ int verify_planned_builds(tb_context_t* context, const Plan& plan) {
         if (!planned[build]) {
             continue;
         }
-        const int status = verify_build(context, build);
+        const int status = verify_build(hooks, machine, build, outcome);
         if (status != TB_STATUS_OK) {
             return status;
         }
@@ -136,6 +137,6 @@ int tb_get_verification_failure(const tb_context_t* context, tb_verification_fai
     if (context == nullptr || failure == nullptr) {
         return TB_STATUS_NULL_POINTER;
     }
-    *failure = context->last.verification_failure;
+    *failure = context->last->outcome.verification_failure;
     return TB_STATUS_OK;
 }

@@ -4,6 +4,7 @@
 #define TAMREL_LIB_SRC_VERIFY_H
 
 #include "context.h"
+#include "outcome.h"
 #include "plan.h"
 
 #include "core/core.h"
@@ -40,12 +41,14 @@ bool verify_check(int build, const tb_core_verification_t* computed, const Expec
 double verify_largest_relative_difference(const tb_core_verification_t* computed,
                                           const ExpectedValues* expected);
 
-/* Runs the verification pass of every build that the plan uses, each once and the
- * Non optimized build first, and checks it against the context's expected values of that build.
- * TB_STATUS_OK when every one agrees; TB_STATUS_VERIFICATION_FAILED with the context's
- * verification failure filled; TB_STATUS_ENGINE_OUT_OF_MEMORY when a pass could not get its
- * records, with the run failure {0, 0, ENOMEM} and the verification failure naming the build. */
-int verify_planned_builds(tb_context_t* context, const Plan& plan);
+/* Runs the verification pass of every build that the plan uses on this machine, each once and the
+ * Non optimized build first, with the hooks' allocator, and checks it against the hooks' expected
+ * values of that build. TB_STATUS_OK when every one agrees, each noted in the outcome's record;
+ * TB_STATUS_VERIFICATION_FAILED with the outcome's verification failure filled;
+ * TB_STATUS_ENGINE_OUT_OF_MEMORY when a pass could not get its records, with the outcome's run
+ * failure {0, 0, ENOMEM} and its verification failure naming the build. */
+int verify_planned_builds(const ContextHooks& hooks, const ContextMachine& machine,
+                          const Plan& plan, Outcome* outcome);
 
 } // namespace tamrel
 

@@ -1,8 +1,9 @@
 // What can make a benchmark's figures mislead: a processor frequency governor that changes the
 // clock with the load, and a library built with sanitizers or without optimisation.
-#include "context.h"
+#include "warnings.h"
 
 #include "build_info.h"
+#include "context.h"
 #include "placement.h"
 #include "platform/platform.h"
 
@@ -33,26 +34,6 @@ bool built_with_optimization() {
 #endif
 }
 
-} // namespace
-
-} // namespace tamrel
-
-using namespace tamrel;
-
-int tb_get_measurement_warnings(const tb_context_t* context, tb_measurement_warnings_t* warnings) {
-    if (context == nullptr || warnings == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
-    std::memset(warnings, 0, sizeof *warnings);
-    get_non_performance_governor(context->hooks.cpu_sysfs_folder, warnings->frequency_governor,
-                                 sizeof warnings->frequency_governor);
-    warnings->sanitized = built_with_sanitizers() ? 1 : 0;
-    warnings->unoptimized = built_with_optimization() ? 0 : 1;
-    return TB_STATUS_OK;
-}
-
-namespace {
-
 // The room of the next warning; the list has room for every kind.
 char* next_warning(tb_warning_texts_t* warnings) {
     return warnings->texts[warnings->count++];
@@ -60,17 +41,17 @@ char* next_warning(tb_warning_texts_t* warnings) {
 
 // Threads that share processors overlap their calibrations, so the score overstates the
 // machine. A count the machine cannot hold is refused by the run itself and gets no warning.
-bool threads_share_processors(const tb_context_t* context) {
-    const int usable = context->machine.logical_cores;
-    return usable >= 1 && context->settings.benchmark.thread_count > usable &&
-           context->settings.benchmark.thread_count <= context->machine.max_thread_count;
+bool threads_share_processors(const ContextSettings& settings, const ContextMachine& machine) {
+    const int usable = machine.logical_cores;
+    return usable >= 1 && settings.benchmark.thread_count > usable &&
+           settings.benchmark.thread_count <= machine.max_thread_count;
 }
 
 // Why the topology rule cannot place this benchmark's threads; empty when it can, or does not
 // place them (the scheduler's placement, or a context made without a reading of the topology).
-std::string topology_problem(const tb_context_t* context) {
-    const Topology& topology = *context->machine.topology;
-    if (context->settings.placement != TB_PLACEMENT_TOPOLOGY ||
+std::string topology_problem(const ContextSettings& settings, const ContextMachine& machine) {
+    const Topology& topology = *machine.topology;
+    if (settings.placement != TB_PLACEMENT_TOPOLOGY ||
         (!topology.known && topology.problem.empty())) {
         return "";
     }
@@ -84,20 +65,26 @@ std::string topology_problem(const tb_context_t* context) {
 
 } // namespace
 
-int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings) {
-    if (context == nullptr || warnings == nullptr) {
-        return TB_STATUS_NULL_POINTER;
-    }
+void warnings_measurement(const char* cpu_sysfs_folder, tb_measurement_warnings_t* warnings) {
     std::memset(warnings, 0, sizeof *warnings);
-    if (threads_share_processors(context)) {
-        const int usable = context->machine.logical_cores;
+    get_non_performance_governor(cpu_sysfs_folder, warnings->frequency_governor,
+                                 sizeof warnings->frequency_governor);
+    warnings->sanitized = built_with_sanitizers() ? 1 : 0;
+    warnings->unoptimized = built_with_optimization() ? 0 : 1;
+}
+
+void warnings_make(const ContextSettings& settings, const ContextMachine& machine,
+                   const char* cpu_sysfs_folder, tb_warning_texts_t* warnings) {
+    std::memset(warnings, 0, sizeof *warnings);
+    if (threads_share_processors(settings, machine)) {
+        const int usable = machine.logical_cores;
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
                       "%i threads on %i usable processor%s: the threads share processors and the "
                       "score overstates the machine",
-                      context->settings.benchmark.thread_count, usable, usable == 1 ? "" : "s");
+                      settings.benchmark.thread_count, usable, usable == 1 ? "" : "s");
     }
     tb_measurement_warnings_t measurement;
-    tb_get_measurement_warnings(context, &measurement);
+    warnings_measurement(cpu_sysfs_folder, &measurement);
     if (measurement.frequency_governor[0] != '\0') {
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
                       "the processor frequency governor is '%s', not 'performance': the "
@@ -115,7 +102,7 @@ int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnin
                       "this program's library was built without optimisation: only a release "
                       "build gives figures to compare");
     }
-    const std::string problem = topology_problem(context);
+    const std::string problem = topology_problem(settings, machine);
     if (!problem.empty()) {
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
                       "the processor topology cannot be used (%s): each thread of a run of "
@@ -123,5 +110,24 @@ int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnin
                       "its core",
                       problem.c_str());
     }
+}
+
+} // namespace tamrel
+
+using namespace tamrel;
+
+int tb_get_measurement_warnings(const tb_context_t* context, tb_measurement_warnings_t* warnings) {
+    if (context == nullptr || warnings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    warnings_measurement(context->hooks.cpu_sysfs_folder, warnings);
+    return TB_STATUS_OK;
+}
+
+int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings) {
+    if (context == nullptr || warnings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    warnings_make(context->settings, context->machine, context->hooks.cpu_sysfs_folder, warnings);
     return TB_STATUS_OK;
 }

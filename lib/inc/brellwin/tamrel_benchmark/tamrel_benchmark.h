@@ -426,8 +426,9 @@ typedef struct tb_benchmark_record_t {
     char start_time[32];
     char end_time[32];
     double wall_time;
-    /* The topology and the threads' places: owned by the context, valid until its next benchmark
-     * or tb_cleanup; null in a record made from the settings alone. */
+    /* The topology and the threads' places, which the context keeps unchanged until tb_cleanup:
+     * a later benchmark never changes what a record, or a copy of it, points to. Null in a record
+     * made from the settings alone. */
     const tb_placement_record_t* placement;
 } tb_benchmark_record_t;
 
