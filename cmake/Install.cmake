@@ -1,6 +1,6 @@
-# Installs the manual pages, the documents of the record and of the Slurm job script, and the
-# CMake package (exported target, configuration and version files) and the pkg-config file, so
-# that other projects find the library with find_package or pkg-config.
+# Installs the manual pages, the documents of the record and of the Slurm job script, the bash
+# completion, and the CMake package (exported target, configuration and version files) and the
+# pkg-config file, so that other projects find the library with find_package or pkg-config.
 include(CMakePackageConfigHelpers)
 
 # Installs file into destination compressed as the Debian policy asks (gzip -9n: the same bytes on
@@ -37,6 +37,15 @@ tb_install_compressed(${PROJECT_SOURCE_DIR}/doc/tamrel_compare.1 ${CMAKE_INSTALL
 set(TB_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tamrel-benchmark)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/reports.md ${PROJECT_SOURCE_DIR}/doc/slurm.md
     ${TB_RECORD_SCHEMA_FILE} DESTINATION ${TB_DOC_DIR})
+
+# Bash completion of both programs: one file, which bash-completion finds by each program's name,
+# tamrel_compare as a link to it.
+set(TB_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/app/completion/tamrel_benchmark DESTINATION ${TB_COMPLETION_DIR})
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package/completion)
+file(CREATE_LINK tamrel_benchmark ${PROJECT_BINARY_DIR}/package/completion/tamrel_compare SYMBOLIC)
+install(FILES ${PROJECT_BINARY_DIR}/package/completion/tamrel_compare
+    DESTINATION ${TB_COMPLETION_DIR})
 
 set(TB_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tamrel_benchmark)
 install(EXPORT tamrel_benchmark_targets

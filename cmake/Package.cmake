@@ -1,13 +1,14 @@
 # The Debian packages, made by CPack's DEB generator (cmake --workflow --preset package) from the
 # install rules' components, as Debian's policy for shared libraries has them:
-#  - tamrel-benchmark (component runtime): the two programs, their manual pages and the Slurm job
-#    script; the programs link the shared library;
+#  - tamrel-benchmark (component runtime): the two programs, their manual pages, their bash
+#    completion and the Slurm job script; the programs link the shared library;
 #  - libtamrel-benchmark3 (component library): the shared library, named after its SONAME
 #    libtamrel_benchmark.so.3 so that another major version can be installed beside it, with its
 #    shlibs, symbols and ldconfig trigger;
 #  - libtamrel-benchmark-dev (component development): the headers, the static archive, the .so
 #    link, the CMake package and the pkg-config file.
-# Each holds the copyright and the change log in its own documentation folder.
+# Each holds its copyright (MIT) and the change log in its own documentation folder; the
+# programs' package also the record's format, its JSON Schema and the Slurm guide.
 
 # A package is meant for other machines: the instruction sets of its optimised engine are the
 # ones named by TB_OPTIMIZED_ARCH, never that of the machine that happens to build it. The x86-64
@@ -37,8 +38,13 @@ set(tb_package_version ${PROJECT_VERSION})
 set(tb_library_package libtamrel-benchmark${PROJECT_VERSION_MAJOR})
 set(tb_package_names tamrel-benchmark ${tb_library_package} libtamrel-benchmark-dev)
 set(tb_package_components runtime library development)
+# Each package's copyright file, in Debian's machine-readable format, names its package.
+list(JOIN tb_package_names ", " TB_PACKAGE_NAMES)
 foreach(name component IN ZIP_LISTS tb_package_names tb_package_components)
-    install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name}
+    set(TB_PACKAGE_NAME ${name})
+    configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/package/copyright-${name} @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/package/copyright-${name}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} RENAME copyright
         COMPONENT ${component})
     tb_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog
         ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})

@@ -8,6 +8,7 @@
 #
 #   sbatch -N NODES [--ntasks-per-node=N] tamrel-fleet.sbatch [--results DIR] [--budget SECONDS]
 #          [BENCHMARK OPTIONS]
+#   tamrel-fleet.sbatch --help     (its usage, inside a job or not)
 #
 # Each task runs one benchmark (srun --exclusive, one task per node unless --ntasks-per-node
 # says more) with the options given, and its reports go to DIR/JOBID/NAME.{txt,html,json},
@@ -30,9 +31,40 @@
 #
 set -u
 
+usage() {
+    cat <<'TEXT'
+Usage: sbatch -N NODES [--ntasks-per-node=N] tamrel-fleet.sbatch [--results DIR]
+              [--budget SECONDS] [BENCHMARK OPTIONS]
+       tamrel-fleet.sbatch -h|--help
+Runs the Brellwin Tamrel Benchmark once per task on every node of the Slurm allocation (one
+task per node unless --ntasks-per-node says more), then ranks the nodes with
+tamrel_compare --fleet.
+The script's own options, before the benchmark's:
+  --results DIR     the fleet lands in DIR/JOBID/: NODE.txt, NODE.html and NODE.json for each
+                    task (NODE.TASK with several tasks per node), with its NODE.out, NODE.err
+                    and NODE.status, then fleet.txt and fleet.html
+                    [default tamrel-results in the submit directory]; a folder every node shares
+  --budget SECONDS  each task's time budget, past which it is ended and named as failed
+                    [default 60 s plus twice the time the benchmark measures: 492 s for the
+                    defaults]; cut to the job's time left less 30 s
+  -h, --help        this text
+Passed on to tamrel_benchmark on every node: -c, -j, -t, -w, -b and --placement, in any form
+it reads (--threads=4, -j4, -qw); the benchmark always runs quiet (-q), and on the task's CPUs
+(-j SLURM_CPUS_PER_TASK) unless a -j is given.
+Refused, with status 2: -o and --output (the script names each task's reports), -r and
+--repetitions (the fleet ranks one record per task).
+Exit status: 0 nothing flagged, 3 an outlier, 1 a benchmark failed, did not finish within its
+budget or left an unreadable record (named in the fleet output), 2 a bad command line.
+TEXT
+}
+
 results=${SLURM_SUBMIT_DIR:-$PWD}/tamrel-results
 budget=
-while [[ ${1:-} == --results || ${1:-} == --budget ]]; do
+while [[ ${1:-} == --results || ${1:-} == --budget || ${1:-} == -h || ${1:-} == --help ]]; do
+    if [[ $1 == -h || $1 == --help ]]; then
+        usage
+        exit 0
+    fi
     if [[ $# -lt 2 || -z $2 ]]; then
         echo "tamrel-fleet: option '$1' needs a value" >&2
         exit 2
@@ -49,26 +81,39 @@ while [[ ${1:-} == --results || ${1:-} == --budget ]]; do
     shift 2
 done
 
-# The benchmark's options as it reads them: each of -o, -c, -j, -t and -b takes the next argument
-# as its value, whatever it looks like. The mode, the time per kernel and the builds give the time
-# budget.
+# The benchmark's options in the forms it reads, written out by getopt(1) one option and one value
+# at a time (-j4 becomes -j 4, --time=2 becomes --time 2, -qw becomes -q -w), so that the scan
+# below sees each of them; a line getopt cannot read is passed on as it is, for the benchmark to
+# refuse in its own words.
+if normalized=$(getopt -q -o '+o:c:j:t:wr:b:qh' -l 'output:,comment:,threads:,time:,workstation,'\
+'repetitions:,build:,quiet,placement:,version,help' -- "$@"); then
+    eval "set -- $normalized"
+    # getopt ends the options with "--"; the benchmark refuses any word after it.
+    [[ ${!#} == -- ]] && set -- "${@:1:$#-1}"
+fi
+
+# The mode, the time per kernel and the builds give the time budget.
 mode=full
 seconds=0.5
 builds=1
 arguments=("$@")
 for ((index = 0; index < ${#arguments[@]}; ++index)); do
     case ${arguments[index]} in
-    -o)
-        echo "tamrel-fleet: option '-o' is refused: the job script names each task's reports" \
-            "itself (RESULTS/JOBID/NAME.txt, .html and .json)" >&2
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -o | --output)
+        echo "tamrel-fleet: option '${arguments[index]}' is refused: the job script names each" \
+            "task's reports itself (RESULTS/JOBID/NAME.txt, .html and .json)" >&2
         exit 2
         ;;
-    -t)
+    -t | --time)
         mode=manual
         seconds=${arguments[index + 1]:-0.5}
         index=$((index + 1))
         ;;
-    -w) mode=workstation ;;
+    -w | --workstation) mode=workstation ;;
     -r | --repetitions)
         echo "tamrel-fleet: option '${arguments[index]}' is refused: the fleet ranks one record" \
             "per task (RESULTS/JOBID/NAME.json)" >&2
@@ -78,7 +123,8 @@ for ((index = 0; index < ${#arguments[@]}; ++index)); do
         [[ ${arguments[index + 1]:-} == both ]] && builds=2
         index=$((index + 1))
         ;;
-    -c | -j) index=$((index + 1)) ;;
+    -c | --comment | -j | --threads | --placement) index=$((index + 1)) ;;
+    --) break ;;
     esac
 done
 if [[ -z ${SLURM_JOB_ID:-} ]]; then
