@@ -1,5 +1,5 @@
 # The compare tool's manual page against the program: every option of its usage text is
-# described in OPTIONS, the four exit statuses are there, and groff and mandoc render the page
+# described in OPTIONS, the five exit statuses are there, and groff and mandoc render the page
 # without a warning.
 #
 # cmake -DPROGRAM=<tamrel_compare> -DMAN_PAGE=<page> -DGROFF=<groff> -DMANDOC=<mandoc> -P this
@@ -56,7 +56,7 @@ foreach(line IN LISTS usage_lines)
     endif()
 endforeach()
 
-foreach(status 0 1 2 3)
+foreach(status 0 1 2 3 4)
     if(NOT exit_statuses MATCHES "\n       ${status} +[A-Z]")
         fail("exit status ${status} is not described in EXIT STATUS")
     endif()

@@ -282,7 +282,7 @@ TEST_F(HtmlBrowser, FleetPageShowsARankedBarPerRecordAndTheOutlierInRed) {
     const std::vector<TableShape> shapes = table_shapes(dom);
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0].rows, 1u + names.size());
-    EXPECT_EQ(shapes[0].cells, 14u * names.size());
+    EXPECT_EQ(shapes[0].cells, 15u * names.size());
     EXPECT_EQ(count_of(dom, "<tr class=\"outlier\">"), 1u);
 
     const size_t svg = dom.find("<svg class=\"fleet_chart\"");

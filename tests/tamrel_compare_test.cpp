@@ -23,22 +23,24 @@ namespace {
 constexpr double COMPARE_SECONDS = 60.0;
 
 const char USAGE_TEXT[] =
-    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
-    "                      OLD.json NEW.json\n"
-    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
-    "                      OLD.json... -- NEW.json...\n"
-    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower] [-q]\n"
-    "                      --interleave N OLD_PROGRAM [ARG...] -- NEW_PROGRAM [ARG...]\n"
+    "Usage: tamrel_compare [OPTION...] OLD.json NEW.json\n"
+    "       tamrel_compare [OPTION...] OLD.json... -- NEW.json...\n"
+    "       tamrel_compare [OPTION...] [-q] --interleave N OLD_PROGRAM [ARG...] -- NEW_PROGRAM\n"
+    "                      [ARG...]\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
+    "The verdict: a score is slower when its median fell by more than the threshold and the\n"
+    "two-sided Mann-Whitney U test over the records gives p < alpha.\n"
     "\t -p, --percent <percent> mark figures that moved by more than this  [default 5]\n"
+    "\t --alpha <alpha> ... the rank test's level for marks and the verdict  [default 0.05]\n"
+    "\t --kernels     ..... the verdict judges every kernel too, with Holm's correction\n"
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
     "\t --csv         ..... the comparison's or the fleet's table as CSV\n"
     "\t --markdown    ..... the comparison's table as Markdown\n"
     "\t --json        ..... the comparison as one JSON document\n"
-    "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
+    "\t --fail-if-slower .. exit status 3 when the verdict is slower, 4 when there is none\n"
     "\t --interleave N .... run the two programs alternately, N times each; compare\n"
     "\t -q, --quiet   ..... with --interleave: no line on standard error per run\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
@@ -46,7 +48,8 @@ const char USAGE_TEXT[] =
     "\t -h, --help    ..... show this text\n"
     "\t --version     ..... show the version\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
-    "3 the fleet has outliers, or --fail-if-slower and something is slower.\n";
+    "3 the fleet has outliers, or --fail-if-slower and the verdict is slower,\n"
+    "4 --fail-if-slower and no verdict (too few records, or nothing compared).\n";
 
 // What a comparison of one record against one says beside its table.
 const char PAIR_NOTE[] =
@@ -222,7 +225,10 @@ const char CHANGE_WARNINGS[] =
     "tamrel_compare: Warning: the usable processor counts differ (12 against 1): a benchmark on "
     "the detected count runs other thread counts\n"
     "tamrel_compare: Warning: the new side's score varies by 14.0 % (coefficient of variation of "
-    "4 records, 459 to 626), more than 5 %: its medians stand on noisy repetitions\n";
+    "4 records, 459 to 626), more than 5 %: its medians stand on noisy repetitions\n"
+    "tamrel_compare: Warning: the new side's score moved by +15.8 % from the earlier to the later "
+    "half of its 4 records (by start time, medians 539 and 624), more than 5 %: the machine "
+    "drifted during that series; run the two sides alternately to tell drift from change\n";
 
 std::vector<CompareCase> compare_cases() {
     return {
@@ -307,9 +313,9 @@ std::vector<CompareCase> compare_cases() {
         {"csv", with_options({"--csv"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
          "change_csv", "", CHANGE_WARNINGS},
         {"markdown", with_options({"--markdown"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
-         "change_markdown", "", CHANGE_WARNINGS},
+         "change_markdown", "", ""},
         {"json", with_options({"--json"}, sides(UNDISTURBED, BUSY)), measured_records(), 0,
-         "change_json", "", CHANGE_WARNINGS},
+         "change_json", "", ""},
         // A side whose score spreads by more than 5 %: named in the head, and on standard error
         // when the table goes alone.
         {"noisy_side", sides({"quiet_a1", "busy_1", "quiet_a3"}, QUIET_B), measured_records(), 0,
@@ -606,7 +612,7 @@ TEST(TamrelCompare, SameRecordsMarkNothingAndMovedKernelsAreMarked) {
     program_run_t run = run_program(TB_COMPARE_PATH, OLD_NEW, COMPARE_SECONDS, options);
     EXPECT_EQ(count_of(run.out, " 1.000"), 3u + 6u * 26u);
     EXPECT_EQ(count_of(run.out, "faster"), 1u) << "only in the closing line";
-    EXPECT_EQ(count_of(run.out, "slower"), 1u) << "only in the closing line";
+    EXPECT_EQ(count_of(run.out, "slower"), 2u) << "only in the closing line and the verdict's rule";
     EXPECT_NE(run.out.find("Kernels that moved by more than 5 %: 0 of 144 (0 faster, 0 slower)."),
               std::string::npos);
 
@@ -667,24 +673,24 @@ TEST(TamrelCompare, FleetCsvKeepsItsColumnsAndRunsNoFormula) {
                     COMPARE_SECONDS, options);
     EXPECT_EQ(run.exit_status, 1);
     const std::string header = "rank,file,host,processor,comment,score,ratio_to_median,overall,"
-                               "optimized,single_core,multi_core,status,reason\n";
+                               "optimized,single_core,multi_core,status,reason,build\n";
     const std::string processor = full_6().system.cpu_name;
     EXPECT_EQ(
         run.out,
         header +
             "1,good.json,\"'=HYPERLINK(\"\"http://x/\"\",\"\"y\"\")\",\"'@SUM(A1)\",\"'+1, -1\","
-            "105.5,1,,,,,ok,\n"
+            "105.5,1,,,,,ok,,Non optimized\n"
             ",zero.json,zero," +
             processor +
-            ",,,,,,,,failed,no score: its Manual score is 0\n"
-            ",missing.json,,,,,,,,,,refused,No such file or directory\n"
+            ",,,,,,,,failed,no score: its Manual score is 0,\n"
+            ",missing.json,,,,,,,,,,refused,No such file or directory,\n"
             ",negative.json,negative," +
             processor +
-            ",Golden record,,,,,,,failed,no score: its overall score is -3.5\n"
+            ",Golden record,,,,,,,failed,no score: its overall score is -3.5,\n"
             ",null.json,null," +
             processor +
-            ",Golden record,,,,,,,failed,no score: its overall score is null\n"
-            ",\"'=node9\",,,,,,,,,,failed,\"'-rf reason\"\n");
+            ",Golden record,,,,,,,failed,no score: its overall score is null,\n"
+            ",\"'=node9\",,,,,,,,,,failed,\"'-rf reason\",\n");
     EXPECT_EQ(run.err, "tamrel_compare: 'missing.json': No such file or directory\n"
                        "tamrel_compare: '=node9': failed: -rf reason\n"
                        "tamrel_compare: 'zero.json': failed: no score: its Manual score is 0\n"
@@ -707,6 +713,148 @@ TEST(TamrelCompare, FleetCsvKeepsItsColumnsAndRunsNoFormula) {
                             "Failed: zero.json: no score: its Manual score is 0\n"),
               std::string::npos)
         << none.out;
+}
+
+// --fail-if-slower's statuses: 3 slower, 0 not slower, and 4 where no verdict can be reached (too
+// few records for the test to reach alpha, or nothing compared), with a message that says why;
+// without --fail-if-slower the status is 0 whatever the verdict.
+TEST(TamrelCompare, FailIfSlowerHasAStatusForEveryVerdict) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exit_status;
+        const char* err;
+    } cases[] = {
+        {"slower", with_options({"--fail-if-slower"}, sides(UNDISTURBED, BUSY)), 3, ""},
+        {"not slower", with_options({"--fail-if-slower"}, sides(QUIET_A, QUIET_B)), 0, ""},
+        {"one against one",
+         {"--fail-if-slower", "quiet_a1.json", "busy_1.json"},
+         4,
+         "1 old and 1 new records are too few for the test to reach p < 0.05; give 4 or more on "
+         "each side"},
+        {"three against three",
+         with_options({"--fail-if-slower"},
+                      sides({"quiet_a1", "quiet_a3", "quiet_a4"}, {"busy_1", "busy_2", "busy_3"})),
+         4, "give 4 or more on each side"},
+        {"alpha beyond four records",
+         with_options({"--fail-if-slower", "--alpha", "0.01"}, sides(UNDISTURBED, BUSY)), 4,
+         "give 5 or more on each side"},
+        {"kernels beyond four records, no score slower",
+         with_options({"--fail-if-slower", "--kernels"}, sides(QUIET_A, QUIET_B)), 4,
+         "over the kernels compared; give 7 or more on each side"},
+        {"kernels, a score slower",
+         with_options({"--fail-if-slower", "--kernels"}, sides(UNDISTURBED, BUSY)), 3, ""},
+        {"nothing compared", with_options({"--fail-if-slower"}, sides(QUIET_A, {"no_runs"})), 4,
+         "nothing was compared"},
+        {"no verdict asked for", {"quiet_a1.json", "busy_1.json"}, 0, ""},
+    };
+    run_options_t options;
+    options.prepare = measured_records([](const std::string& directory) {
+        Json record = Json::parse(read_file(directory + "/quiet_b1.json"));
+        record["builds"][0]["runs"] = Json::array();
+        write_record(directory, "no_runs.json", record);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const program_run_t run =
+            run_program(TB_COMPARE_PATH, c.arguments, COMPARE_SECONDS, options);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.exit_status == 4) {
+            EXPECT_NE(run.err.find("tamrel_compare: --fail-if-slower: no verdict: "),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+// Every form says the verdict with its test, alpha, correction and records per side; the JSON
+// document holds it as values.
+TEST(TamrelCompare, EveryFormSaysWhatWasDecidedAndHow) {
+    run_options_t options;
+    options.prepare = measured_records();
+    for (const char* form : {"", "--csv", "--markdown", "--json"}) {
+        SCOPED_TRACE(form);
+        std::vector<std::string> arguments = sides(UNDISTURBED, BUSY);
+        if (form[0] != '\0') {
+            arguments.insert(arguments.begin(), form);
+        }
+        const program_run_t run = run_program(TB_COMPARE_PATH, arguments, COMPARE_SECONDS, options);
+        EXPECT_EQ(run.exit_status, 0);
+        for (const char* part : {"two-sided Mann-Whitney U test (exact)", "alpha 0.05",
+                                 "correction: none", "4 old and 4 new records"}) {
+            EXPECT_NE(run.out.find(part), std::string::npos) << part;
+        }
+    }
+    const program_run_t run = run_program(
+        TB_COMPARE_PATH, with_options({"--json", "--kernels"}, sides(UNDISTURBED, BUSY)),
+        COMPARE_SECONDS, options);
+    const Json document = Json::parse(run.out);
+    const Json& verdict = document.at("verdict");
+    EXPECT_EQ(verdict.at("outcome"), "slower");
+    EXPECT_EQ(verdict.at("alpha"), 0.05);
+    EXPECT_EQ(verdict.at("records").at("old"), 4);
+    EXPECT_EQ(verdict.at("needed_per_side"), 7);
+    EXPECT_EQ(verdict.at("kernels").size(), 24u);
+    EXPECT_NE(verdict.at("correction").get<std::string>().find("Holm"), std::string::npos);
+    EXPECT_EQ(document.at("sides").at("new").at("files").size(), 4u);
+}
+
+// Kernel names from a record reach the comparison's CSV as text, never as a formula; numbers
+// carry no padding.
+TEST(TamrelCompare, ComparisonCsvRunsNoFormula) {
+    run_options_t options;
+    options.prepare = pair_of(manual_record, [](Json& r) {
+        r["builds"][0]["runs"][0]["kernels"][0]["name"] = "=HYPERLINK(\"http://x/\")";
+        r["builds"][0]["runs"][0]["kernels"][1]["name"] = "+1+1";
+        r["builds"][0]["runs"][0]["kernels"][2]["name"] = "@SUM(A1)";
+    });
+    const program_run_t run =
+        run_program(TB_COMPARE_PATH, {"--csv", "old.json", "new.json"}, COMPARE_SECONDS, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.out.find("\"Non optimized, Manual\",1,\"'=HYPERLINK(\"\"http://x/\"\")\","),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(",2,\"'+1+1\","), std::string::npos);
+    EXPECT_NE(run.out.find(",3,\"'@SUM(A1)\","), std::string::npos);
+    EXPECT_EQ(run.out.find(",  "), std::string::npos) << "no padding";
+}
+
+// Records of -b optimized, which hold only the Optimized build, are ranked by its score, and the
+// Build column says so.
+TEST(TamrelCompare, FleetRanksRecordsOfTheOptimizedBuildAlone) {
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        Json optimized =
+            Json::parse(read_file(std::string(TB_TEST_DATA_DIR) + "/record_manual_optimized.json"));
+        write_record(directory, "o1.json", optimized);
+        optimized["builds"][1]["runs"][0]["score"] =
+            optimized["builds"][1]["runs"][0]["score"].get<double>() * 0.98;
+        write_record(directory, "o2.json", optimized);
+        write_record(directory, "n1.json", manual_record());
+    };
+    for (const char* form : {"--fleet", "--csv"}) {
+        SCOPED_TRACE(form);
+        std::vector<std::string> arguments = {"--fleet", "o1.json", "o2.json", "n1.json"};
+        if (std::string(form) == "--csv") {
+            arguments.insert(arguments.begin(), form);
+        }
+        const program_run_t run = run_program(TB_COMPARE_PATH, arguments, COMPARE_SECONDS, options);
+        EXPECT_NE(run.exit_status, 1) << run.err;
+        EXPECT_EQ(run.out.find("Failed"), std::string::npos) << run.out;
+        for (const auto& [file, build] :
+             {std::pair<std::string, std::string>{"o1.json", "Optimized"},
+              {"o2.json", "Optimized"},
+              {"n1.json", "Non optimized"}}) {
+            const size_t at = run.out.find(file);
+            ASSERT_NE(at, std::string::npos) << run.out;
+            const std::string line = run.out.substr(
+                run.out.rfind('\n', at) + 1, run.out.find('\n', at) - run.out.rfind('\n', at));
+            EXPECT_NE(line.find(build), std::string::npos) << line;
+            EXPECT_EQ(line.find("Non optimized") != std::string::npos, build == "Non optimized")
+                << line;
+        }
+    }
 }
 
 // Two records a.json and b.json, and a victim file that a page must never replace.

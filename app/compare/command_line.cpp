@@ -11,22 +11,24 @@
 #include <cstring>
 
 const char COMMAND_LINE_USAGE[] =
-    "Usage: tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
-    "                      OLD.json NEW.json\n"
-    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower]\n"
-    "                      OLD.json... -- NEW.json...\n"
-    "       tamrel_compare [-p <percent>] [--csv|--markdown|--json] [--fail-if-slower] [-q]\n"
-    "                      --interleave N OLD_PROGRAM [ARG...] -- NEW_PROGRAM [ARG...]\n"
+    "Usage: tamrel_compare [OPTION...] OLD.json NEW.json\n"
+    "       tamrel_compare [OPTION...] OLD.json... -- NEW.json...\n"
+    "       tamrel_compare [OPTION...] [-q] --interleave N OLD_PROGRAM [ARG...] -- NEW_PROGRAM\n"
+    "                      [ARG...]\n"
     "       tamrel_compare --fleet [--csv] [--html <page>] [--failed <note>] RECORD.json...\n"
     "Compares JSON records of the Brellwin Tamrel Benchmark: the scores, MP ratios and\n"
     "kernel speeds of every run type both sides hold, old, new and new/old; with several\n"
     "records on a side their medians, and with 4 or more on each side a rank test of each.\n"
+    "The verdict: a score is slower when its median fell by more than the threshold and the\n"
+    "two-sided Mann-Whitney U test over the records gives p < alpha.\n"
     "\t -p, --percent <percent> mark figures that moved by more than this  [default 5]\n"
+    "\t --alpha <alpha> ... the rank test's level for marks and the verdict  [default 0.05]\n"
+    "\t --kernels     ..... the verdict judges every kernel too, with Holm's correction\n"
     "\t --fleet       ..... one ranked row per record, outliers flagged\n"
     "\t --csv         ..... the comparison's or the fleet's table as CSV\n"
     "\t --markdown    ..... the comparison's table as Markdown\n"
     "\t --json        ..... the comparison as one JSON document\n"
-    "\t --fail-if-slower .. exit status 3 when a score or kernel is marked slower\n"
+    "\t --fail-if-slower .. exit status 3 when the verdict is slower, 4 when there is none\n"
     "\t --interleave N .... run the two programs alternately, N times each; compare\n"
     "\t -q, --quiet   ..... with --interleave: no line on standard error per run\n"
     "\t --html <page> ..... with --fleet: also write the table and a chart as a page\n"
@@ -34,7 +36,8 @@ const char COMMAND_LINE_USAGE[] =
     "\t -h, --help    ..... show this text\n"
     "\t --version     ..... show the version\n"
     "Exit status: 0 done, 1 a record refused or no output, 2 a bad command line,\n"
-    "3 the fleet has outliers, or --fail-if-slower and something is slower.\n";
+    "3 the fleet has outliers, or --fail-if-slower and the verdict is slower,\n"
+    "4 --fail-if-slower and no verdict (too few records, or nothing compared).\n";
 
 namespace {
 
@@ -51,6 +54,8 @@ enum LongCode {
     CODE_FAILED,
     CODE_VERSION,
     CODE_INTERLEAVE,
+    CODE_ALPHA,
+    CODE_KERNELS,
 };
 
 // "-": files come back as code 1 where they stand; ":": a missing value comes back as ':'.
@@ -63,6 +68,8 @@ const struct option LONG_OPTIONS[] = {
     {"markdown", no_argument, nullptr, CODE_MARKDOWN},
     {"json", no_argument, nullptr, CODE_JSON},
     {"fail-if-slower", no_argument, nullptr, CODE_FAIL_IF_SLOWER},
+    {"alpha", required_argument, nullptr, CODE_ALPHA},
+    {"kernels", no_argument, nullptr, CODE_KERNELS},
     {"html", required_argument, nullptr, CODE_HTML},
     {"failed", required_argument, nullptr, CODE_FAILED},
     {"help", no_argument, nullptr, 'h'},
@@ -79,6 +86,7 @@ struct Choices {
     bool markdown;
     bool json;
     bool quiet;
+    bool alpha;
 };
 
 int usage_error(const std::string& message) {
@@ -135,6 +143,18 @@ int missing_value(const char* argument) {
     return usage_error("option '" + written_option(argument) + "' needs a value");
 }
 
+// alpha lies strictly between 0 and 1.
+bool read_alpha(const char* text, double* alpha) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !(value > 0.0 && value < 1.0)) {
+        return false;
+    }
+    *alpha = value;
+    return true;
+}
+
 int read_failed_note(const char* value, CommandLine* command) {
     const char* colon = std::strstr(value, ": ");
     if (colon == nullptr || colon == value) {
@@ -169,6 +189,15 @@ int take(int code, CommandLine* command, Choices* choices) {
             return 0;
         case CODE_FAIL_IF_SLOWER:
             command->output.fail_if_slower = true;
+            return 0;
+        case CODE_ALPHA:
+            choices->alpha = true;
+            return read_alpha(optarg, &command->output.alpha)
+                       ? 0
+                       : usage_error(std::string("invalid alpha '") + optarg +
+                                     "' (a number above 0 and below 1)");
+        case CODE_KERNELS:
+            command->output.kernels = true;
             return 0;
         case CODE_HTML:
             command->html_given = true;

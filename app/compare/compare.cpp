@@ -7,6 +7,7 @@
 #include "export_json.h"
 #include "export_markdown.h"
 #include "export_text.h"
+#include "verdict.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,18 +35,34 @@ bool read_side(const std::vector<std::string>& paths, CompareSide* side, size_t*
     return *refused == 0;
 }
 
-std::string exported(const Comparison& comparison, CompareFormat format) {
+std::string exported(const Comparison& comparison, const Verdict& verdict, CompareFormat format) {
     switch (format) {
         case COMPARE_CSV:
-            return export_csv(comparison);
+            return export_csv(comparison, verdict);
         case COMPARE_MARKDOWN:
-            return export_markdown(comparison);
+            return export_markdown(comparison, verdict);
         case COMPARE_JSON:
-            return export_json(comparison);
+            return export_json(comparison, verdict);
         case COMPARE_TEXT:
             break;
     }
-    return export_text(comparison);
+    return export_text(comparison, verdict);
+}
+
+// The exit status of --fail-if-slower, with a message where there is no verdict.
+int verdict_status(const Verdict& verdict) {
+    switch (verdict.outcome) {
+        case VERDICT_SLOWER:
+            return COMPARE_EXIT_SLOWER;
+        case VERDICT_TOO_FEW:
+        case VERDICT_NOTHING_COMPARED:
+            std::fprintf(stderr, "%s: --fail-if-slower: %s\n", PROGRAM_NAME,
+                         verdict.summary.c_str());
+            return COMPARE_EXIT_NO_VERDICT;
+        case VERDICT_NOT_SLOWER:
+            break;
+    }
+    return COMPARE_EXIT_DONE;
 }
 
 int output_failed() {
@@ -57,7 +74,7 @@ int output_failed() {
 } // namespace
 
 CompareOutput compare_default_output() {
-    return {COMPARE_TEXT, DEFAULT_PERCENT, false};
+    return {COMPARE_TEXT, DEFAULT_PERCENT, VERDICT_DEFAULT_ALPHA, false, false};
 }
 
 int compare_run(const std::vector<std::string>& old_paths,
@@ -85,17 +102,19 @@ int compare_run(const std::vector<std::string>& old_paths,
                      "on each side (OLD... -- NEW...) for a rank test\n",
                      PROGRAM_NAME);
     }
-    const Comparison comparison = comparison_make(old_side, new_side, output.percent);
-    const std::string text = exported(comparison, output.format);
+    const Comparison comparison = comparison_make(old_side, new_side, output.percent, output.alpha);
+    const Verdict verdict =
+        verdict_decide(comparison, {output.percent, output.alpha, output.kernels});
+    const std::string text = exported(comparison, verdict, output.format);
     errno = 0;
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         return output_failed();
     }
-    // The text form has its warnings in its head; the other forms leave them to standard error.
-    if (output.format != COMPARE_TEXT) {
+    // Text, Markdown and JSON hold the warnings; the CSV table leaves them to standard error.
+    if (output.format == COMPARE_CSV) {
         for (const std::string& warning : comparison.warnings) {
             std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, warning.c_str());
         }
     }
-    return output.fail_if_slower && comparison.slower ? COMPARE_EXIT_SLOWER : COMPARE_EXIT_DONE;
+    return output.fail_if_slower ? verdict_status(verdict) : COMPARE_EXIT_DONE;
 }

@@ -14,6 +14,9 @@ constexpr int COMPARE_EXIT_FAILURE = 1;
 constexpr int COMPARE_EXIT_USAGE = 2;
 // --fail-if-slower and something is slower; or the fleet has outliers.
 constexpr int COMPARE_EXIT_SLOWER = 3;
+// --fail-if-slower and no verdict could be reached: a side has too few records for the test to
+// reach alpha, or nothing was compared.
+constexpr int COMPARE_EXIT_NO_VERDICT = 4;
 
 // The forms of the comparison: the text table with its head, the table as CSV or as Markdown,
 // or one JSON document.
@@ -24,19 +27,25 @@ struct CompareOutput {
     CompareFormat format;
     // A figure that moved by more than this many percent of its old value is marked.
     double percent;
-    // The exit status says whether something is slower.
+    // The verdict's level (--alpha), and whether it judges single kernels too (--kernels).
+    double alpha;
+    bool kernels;
+    // The exit status says the verdict.
     bool fail_if_slower;
 };
 
-// The output of a plain `tamrel_compare OLD... -- NEW...`: text, 5 %, no verdict.
+// The output of a plain `tamrel_compare OLD... -- NEW...`: text, 5 %, alpha 0.05, the scores
+// only, exit status 0 whatever the verdict.
 CompareOutput compare_default_output();
 
 // Runs the comparison exactly as `tamrel_compare [options] OLD... -- NEW...` does: reads every
 // file (each refused one is named with its reason on standard error, and then nothing is
-// compared), writes the chosen form to standard output (a form without the head gives the
-// warnings to standard error), and returns the exit status: COMPARE_EXIT_DONE, or
+// compared), writes the chosen form to standard output (CSV, which has no place for them, gives
+// the warnings to standard error), and returns the exit status: COMPARE_EXIT_DONE, or
 // COMPARE_EXIT_FAILURE for a refused file or an output that could not be written, or with
-// fail_if_slower COMPARE_EXIT_SLOWER when something is slower. Each side needs one or more paths.
+// fail_if_slower the verdict's: COMPARE_EXIT_SLOWER when slower, COMPARE_EXIT_NO_VERDICT when
+// none could be reached (a message on standard error says why). COMPARE_EXIT_USAGE when a side
+// has no path.
 int compare_run(const std::vector<std::string>& old_paths,
                 const std::vector<std::string>& new_paths, const CompareOutput& output);
 

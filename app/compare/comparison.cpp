@@ -74,7 +74,7 @@ double noise_score(const Record& record) {
 }
 
 // The figure's medians, ratio and spreads, and its mark: a move beyond the threshold, which with
-// the rank test stands only with p < COMPARE_SIGNIFICANCE.
+// the rank test stands only with p < alpha.
 CompareFigure figure_of(const Comparison& c, CompareKind kind, Values old_values,
                         Values new_values) {
     CompareFigure figure = {};
@@ -99,7 +99,7 @@ CompareFigure figure_of(const Comparison& c, CompareKind kind, Values old_values
             figure.mark = COMPARE_MARK_NONE;
         } else {
             figure.p = test.p;
-            figure.mark = test.p >= COMPARE_SIGNIFICANCE ? COMPARE_MARK_NOISE : figure.mark;
+            figure.mark = test.p >= c.alpha ? COMPARE_MARK_NOISE : figure.mark;
         }
     }
     figure.old_values = std::move(old_values);
@@ -297,14 +297,76 @@ std::string noisy_side_warning(const char* role, const CompareSide& side) {
            " %: its medians stand on noisy repetitions";
 }
 
-std::vector<std::string> warnings_of(const CompareSide& old_side, const CompareSide& new_side) {
+// The side's scores in the order the records were made: by start time when every record has
+// one (*by_time), else in the order given.
+Values scores_in_order(const CompareSide& side, bool* by_time) {
+    std::vector<size_t> order(side.records.size());
+    for (size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    *by_time = std::all_of(side.records.begin(), side.records.end(),
+                           [](const Record& record) { return !record.start_time.empty(); });
+    if (*by_time) {
+        // ISO 8601 texts of one offset sort as their times do.
+        std::stable_sort(order.begin(), order.end(), [&side](size_t a, size_t b) {
+            return side.records[a].start_time < side.records[b].start_time;
+        });
+    }
+    Values scores;
+    for (const size_t index : order) {
+        const double score = noise_score(side.records[index]);
+        if (!std::isnan(score)) {
+            scores.push_back(score);
+        }
+    }
+    return scores;
+}
+
+// A warning when the median of the later half of a side's scores differs from the earlier
+// half's by more than percent, and the halves do not overlap: the machine changed during the
+// series, which a test of the two
+// sides cannot tell from a change of the program. Empty for fewer than 4 scores.
+std::string drift_warning(const char* role, const CompareSide& side, double percent) {
+    bool by_time = false;
+    const Values scores = scores_in_order(side, &by_time);
+    const size_t half = scores.size() / 2;
+    if (half < 2) {
+        return std::string();
+    }
+    const tb_summary_t early_half = tb_summarize(scores.data(), half);
+    const tb_summary_t late_half = tb_summarize(scores.data() + scores.size() - half, half);
+    const double early = early_half.median;
+    const double late = late_half.median;
+    const double moved = (late - early) / early * 100.0;
+    // One slow record is noise, not drift: the halves must not overlap.
+    const bool apart =
+        late_half.minimum > early_half.maximum || late_half.maximum < early_half.minimum;
+    if (!(early > 0.0) || !apart || !(std::fabs(moved) > percent)) {
+        return std::string();
+    }
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Warning: the %s side's score moved by %+.1f %% from the earlier to the later "
+                  "half of its %zu records (%s, medians %s and %s), more than %g %%: the machine "
+                  "drifted during that series; run the two sides alternately to tell drift from "
+                  "change",
+                  role, moved, scores.size(), by_time ? "by start time" : "in the order given",
+                  comparison_value_text(COMPARE_SPEED, early).c_str(),
+                  comparison_value_text(COMPARE_SPEED, late).c_str(), percent);
+    return text;
+}
+
+std::vector<std::string> warnings_of(const CompareSide& old_side, const CompareSide& new_side,
+                                     double percent) {
     std::vector<std::string> warnings =
         record_differences({group_of(old_side), group_of(new_side)});
     for (const auto& [role, side] :
          {std::pair<const char*, const CompareSide*>{"old", &old_side}, {"new", &new_side}}) {
-        const std::string noisy = noisy_side_warning(role, *side);
-        if (!noisy.empty()) {
-            warnings.push_back(noisy);
+        for (const std::string& warning :
+             {noisy_side_warning(role, *side), drift_warning(role, *side, percent)}) {
+            if (!warning.empty()) {
+                warnings.push_back(warning);
+            }
         }
     }
     return warnings;
@@ -318,40 +380,28 @@ CompareJudgement judgement_of(size_t old_count, size_t new_count) {
     return old_count >= needed && new_count >= needed ? COMPARE_TESTED : COMPARE_TOO_FEW;
 }
 
-// Only speeds count as slower: a lower MP ratio or optimized ratio is no slower machine.
-bool any_slower(const Comparison& c) {
-    for (const CompareSection& section : c.sections) {
-        for (const CompareFigure& figure : section.figures) {
-            if (figure.kind == COMPARE_SPEED && figure.mark == COMPARE_MARK_DOWN) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
-Comparison comparison_make(const CompareSide& old_side, const CompareSide& new_side,
-                           double percent) {
+Comparison comparison_make(const CompareSide& old_side, const CompareSide& new_side, double percent,
+                           double alpha) {
     Comparison c = {};
     c.old_side = &old_side;
     c.new_side = &new_side;
     c.percent = percent;
+    c.alpha = alpha;
     const size_t old_count = old_side.records.size();
     const size_t new_count = new_side.records.size();
     c.judgement = judgement_of(old_count, new_count);
     c.exact = old_count + new_count <= static_cast<size_t>(RANK_TEST_EXACT_MAX_TOTAL);
     c.spread = old_count >= 2 || new_count >= 2;
     c.settings_differ = settings_differ(old_side, new_side);
-    c.warnings = warnings_of(old_side, new_side);
+    c.warnings = warnings_of(old_side, new_side, percent);
     add_scores(&c);
     add_runs(&c);
     c.only_old = only_in(old_side, new_side);
     c.only_new = only_in(new_side, old_side);
     c.some_old = held_by_some(old_side);
     c.some_new = held_by_some(new_side);
-    c.slower = any_slower(c);
     return c;
 }
 
@@ -374,6 +424,12 @@ std::string comparison_ratio_text(double ratio) {
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", ratio);
+    return text;
+}
+
+std::string comparison_general_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 

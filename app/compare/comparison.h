@@ -19,9 +19,6 @@ struct CompareSide {
 // is named in a warning: its medians stand on noisy repetitions.
 constexpr double COMPARE_NOISY_PERCENT = 5.0;
 
-// A move is marked only with p below this.
-constexpr double COMPARE_SIGNIFICANCE = 0.05;
-
 // How the figures' moves are judged: one record against one, medians of too few records for the
 // rank test (both by the threshold alone), or medians with the rank test.
 enum CompareJudgement { COMPARE_PAIR, COMPARE_TOO_FEW, COMPARE_TESTED };
@@ -99,6 +96,8 @@ struct Comparison {
     const CompareSide* old_side;
     const CompareSide* new_side;
     double percent;
+    // A move is marked only with p below this.
+    double alpha;
     CompareJudgement judgement;
     // Whether the p-values are exact (else the normal approximation).
     bool exact;
@@ -106,8 +105,8 @@ struct Comparison {
     bool spread;
     // The records were made with other modes, thread counts or times per kernel.
     bool settings_differ;
-    // Where the sides were measured differently, and each side whose score varies by more than
-    // COMPARE_NOISY_PERCENT.
+    // Where the sides were measured differently, each side whose score varies by more than
+    // COMPARE_NOISY_PERCENT, and each side whose score drifted during its series.
     std::vector<std::string> warnings;
     std::vector<CompareSection> sections;
     CompareTally kernels;
@@ -117,23 +116,26 @@ struct Comparison {
     std::vector<std::string> only_new;
     std::vector<std::string> some_old;
     std::vector<std::string> some_new;
-    // A score or a kernel speed is marked slower.
-    bool slower;
 };
 
 // Compares the sides (each of one or more records): the scores, then per build and run type
 // that every record holds the score, the MP ratio and the 24 kernel speeds. With at least
 // RANK_TEST_MIN_SAMPLES records on both sides every figure gets the p-value of a rank test, and
-// only a move beyond percent with p < COMPARE_SIGNIFICANCE is marked. The sides must outlive the
-// value.
-Comparison comparison_make(const CompareSide& old_side, const CompareSide& new_side,
-                           double percent);
+// only a move beyond percent with p < alpha is marked. A side of 4 or more records whose score's
+// median moved by more than percent between the earlier and the later half of its records (by
+// start time, else in the order given), every score of one half above every score of the other,
+// is warned of: the machine drifted during that series.
+// The sides must outlive the value.
+Comparison comparison_make(const CompareSide& old_side, const CompareSide& new_side, double percent,
+                           double alpha);
 
 // The texts that the exporters share.
 // A speed at the reports' precision, a ratio with 2 decimals; "n/a" for NaN.
 std::string comparison_value_text(CompareKind kind, double value);
 // new/old with 3 decimals; "-" without a ratio.
 std::string comparison_ratio_text(double ratio);
+// A number as %g writes it (a threshold, alpha).
+std::string comparison_general_text(double value);
 // "0.0286", "<0.0001"; "-" without a test.
 std::string comparison_p_text(double p);
 // "faster", "slower", "higher", "lower", "within noise", or empty.

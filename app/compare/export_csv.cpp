@@ -2,21 +2,15 @@
 
 #include "table_export.h"
 
-#include <cstdio>
-
 namespace {
 
 std::string spread_number(const CompareSpread& spread, double value) {
     return spread.count >= 2 ? export_number(value) : std::string();
 }
 
+// A kernel's figure is its number.
 std::string figure_name(const CompareFigure& figure) {
-    if (figure.kernel < 0) {
-        return figure.label;
-    }
-    char number[16];
-    std::snprintf(number, sizeof number, "%3i.", figure.kernel + 1);
-    return number;
+    return figure.kernel < 0 ? figure.label : std::to_string(figure.kernel + 1);
 }
 
 ExportCells figure_cells(const CompareSection& section, const CompareFigure& figure) {
@@ -36,9 +30,38 @@ ExportCells figure_cells(const CompareSection& section, const CompareFigure& fig
             spread_number(figure.new_spread, figure.new_spread.maximum)};
 }
 
+// A judged score or kernel: its medians, ratio, (adjusted) p and whether it is slower.
+ExportCells verdict_cells(const Comparison& c, const VerdictItem& item) {
+    const CompareFigure& figure = c.sections[item.section].figures[item.figure];
+    ExportCells cells(14);
+    cells[0] = "Verdict";
+    cells[1] = export_csv_text(item.name);
+    cells[3] = export_number(figure.old_median);
+    cells[4] = export_number(figure.new_median);
+    cells[5] = export_number(item.ratio);
+    cells[6] = export_number(item.adjusted_p);
+    cells[7] = item.slower ? "slower" : "not slower";
+    return cells;
+}
+
+std::string verdict_lines(const Comparison& c, const Verdict& verdict) {
+    std::string text;
+    for (const auto* items : {&verdict.scores, &verdict.kernels}) {
+        for (const VerdictItem& item : *items) {
+            text += export_csv_line(verdict_cells(c, item));
+        }
+    }
+    ExportCells result(14);
+    result[0] = "Verdict";
+    result[1] = "Result";
+    result[2] = verdict.method;
+    result[7] = verdict_outcome_text(verdict.outcome);
+    return text + export_csv_line(result);
+}
+
 } // namespace
 
-std::string export_csv(const Comparison& comparison) {
+std::string export_csv(const Comparison& comparison, const Verdict& verdict) {
     std::string text =
         export_csv_line({"section", "figure", "kernel", "old", "new", "new_over_old", "p", "mark",
                          "old_cv", "old_min", "old_max", "new_cv", "new_min", "new_max"});
@@ -55,5 +78,5 @@ std::string export_csv(const Comparison& comparison) {
             text += export_csv_line(figure_cells(section, figure));
         }
     }
-    return text;
+    return text + verdict_lines(comparison, verdict);
 }

@@ -105,9 +105,52 @@ Json section_json(const CompareSection& section) {
     return json;
 }
 
+const char* outcome_name(VerdictOutcome outcome) {
+    switch (outcome) {
+        case VERDICT_SLOWER:
+            return "slower";
+        case VERDICT_TOO_FEW:
+            return "too few records";
+        case VERDICT_NOTHING_COMPARED:
+            return "nothing compared";
+        case VERDICT_NOT_SLOWER:
+            break;
+    }
+    return "not slower";
+}
+
+Json items_json(const std::vector<VerdictItem>& items) {
+    Json list = Json::array();
+    for (const VerdictItem& item : items) {
+        list.push_back({{"name", item.name},
+                        {"ratio", number(item.ratio)},
+                        {"p", number(item.p)},
+                        {"adjusted_p", number(item.adjusted_p)},
+                        {"records", {{"old", item.old_count}, {"new", item.new_count}}},
+                        {"slower", item.slower}});
+    }
+    return list;
+}
+
+Json verdict_json(const Verdict& verdict) {
+    return {{"outcome", outcome_name(verdict.outcome)},
+            {"summary", verdict.summary},
+            {"test", verdict.test},
+            {"exact", verdict.exact},
+            {"alpha", verdict.settings.alpha},
+            {"threshold_percent", verdict.settings.percent},
+            {"correction", verdict.correction},
+            {"kernels_judged", verdict.settings.kernels},
+            {"records", {{"old", verdict.old_records}, {"new", verdict.new_records}}},
+            {"needed_per_side", verdict.needed_per_side},
+            {"scores", items_json(verdict.scores)},
+            {"kernels", items_json(verdict.kernels)},
+            {"method", verdict.method}};
+}
+
 } // namespace
 
-std::string export_json(const Comparison& comparison) {
+std::string export_json(const Comparison& comparison, const Verdict& verdict) {
     Json document = {{"format", DOCUMENT_FORMAT}};
     document["sides"] = {{"old", side_json(*comparison.old_side)},
                          {"new", side_json(*comparison.new_side)}};
@@ -115,7 +158,8 @@ std::string export_json(const Comparison& comparison) {
     document["judgement"] = judgement_name(comparison.judgement);
     document["test"] = {{"name", "two-sided Mann-Whitney U"},
                         {"exact", comparison.exact},
-                        {"alpha", COMPARE_SIGNIFICANCE}};
+                        {"alpha", comparison.alpha}};
+    document["verdict"] = verdict_json(verdict);
     document["settings_differ"] = comparison.settings_differ;
     document["warnings"] = comparison.warnings;
     Json sections = Json::array();
@@ -131,7 +175,6 @@ std::string export_json(const Comparison& comparison) {
     document["only_new"] = comparison.only_new;
     document["some_old"] = comparison.some_old;
     document["some_new"] = comparison.some_new;
-    document["slower"] = comparison.slower;
     // Texts from the records and the command line need not be UTF-8: the replacement character
     // stands for what is not, so that the dump never fails.
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -2,6 +2,7 @@
 
 #include "table_export.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -10,9 +11,8 @@ std::string figure_name(const CompareFigure& figure) {
     if (figure.kernel < 0) {
         return figure.label;
     }
-    char number[16];
-    std::snprintf(number, sizeof number, "%3i.", figure.kernel + 1);
-    return figure.kernel_name.empty() ? number : number + (" " + figure.kernel_name);
+    const std::string number = std::to_string(figure.kernel + 1) + ".";
+    return figure.kernel_name.empty() ? number : number + " " + figure.kernel_name;
 }
 
 ExportCells head_cells(const Comparison& c, std::vector<bool>* right) {
@@ -60,20 +60,88 @@ ExportCells copy_cells(size_t columns, const CompareSection& section) {
     return cells;
 }
 
-} // namespace
+// One line per judged score: its ratio, p, records per side and verdict.
+std::string score_line(const VerdictItem& item) {
+    return "- **" + export_markdown_text(item.name) + "**: new/old " +
+           comparison_ratio_text(item.ratio) + ", " + verdict_p_text(item.adjusted_p) + ", " +
+           std::to_string(item.old_count) + " against " + std::to_string(item.new_count) +
+           " records: " + (item.slower ? "**slower**" : "not slower") + "\n";
+}
 
-std::string export_markdown(const Comparison& comparison) {
-    std::vector<bool> right;
-    const ExportCells heads = head_cells(comparison, &right);
+std::string summary(const Verdict& verdict) {
+    std::string text;
+    for (const VerdictItem& item : verdict.scores) {
+        text += score_line(item);
+    }
+    for (const VerdictItem& item : verdict.kernels) {
+        if (item.slower) {
+            text += score_line(item);
+        }
+    }
+    if (verdict.settings.kernels) {
+        text += "- Kernels judged: " + std::to_string(verdict.kernels.size()) +
+                ", with Holm's correction\n";
+    }
+    return text + "\n**Verdict**: " + export_markdown_text(verdict.summary) + ".\n\n" +
+           "Decided by the " + export_markdown_text(verdict.method) + ".\n";
+}
+
+// The rows of the figures that chosen picks, under the table's head.
+template <typename Choice>
+std::string table(const Comparison& comparison, const ExportCells& heads,
+                  const std::vector<bool>& right, Choice chosen) {
     std::string text = export_markdown_row(heads) + export_markdown_rule(right);
     for (const CompareSection& section : comparison.sections) {
         if (section.copy) {
-            text += export_markdown_row(copy_cells(heads.size(), section));
+            text += chosen(nullptr) ? export_markdown_row(copy_cells(heads.size(), section)) : "";
             continue;
         }
         for (const CompareFigure& figure : section.figures) {
-            text += export_markdown_row(figure_cells(comparison, section, figure));
+            if (chosen(&figure)) {
+                text += export_markdown_row(figure_cells(comparison, section, figure));
+            }
         }
     }
     return text;
+}
+
+std::string kernel_summary(const Comparison& c) {
+    const CompareTally& k = c.kernels;
+    return std::to_string(k.compared) + " compared, " + std::to_string(k.faster) + " faster, " +
+           std::to_string(k.slower) + " slower" +
+           (c.judgement == COMPARE_TESTED ? ", " + std::to_string(k.noise) + " within noise" : "") +
+           " (marked by the threshold" +
+           (c.judgement == COMPARE_TESTED ? " and p < " + comparison_general_text(c.alpha) : "") +
+           ", each kernel on its own)";
+}
+
+} // namespace
+
+std::string export_markdown(const Comparison& comparison, const Verdict& verdict) {
+    std::vector<bool> right;
+    const ExportCells heads = head_cells(comparison, &right);
+    std::string text =
+        "## Benchmark comparison: " + std::string(verdict_outcome_text(verdict.outcome)) + "\n\n" +
+        std::to_string(comparison.old_side->records.size()) + " old against " +
+        std::to_string(comparison.new_side->records.size()) + " new records.\n\n";
+    text += summary(verdict);
+    if (!comparison.warnings.empty()) {
+        text += "\n";
+        for (const std::string& warning : comparison.warnings) {
+            text += "> " + export_markdown_text(warning) + "\n";
+        }
+    }
+    text += "\n" + table(comparison, heads, right, [](const CompareFigure* figure) {
+                return figure == nullptr || figure->kernel < 0;
+            });
+    if (comparison.kernels.compared == 0) {
+        return text;
+    }
+    return text + "\n<details>\n<summary>Kernels: " + kernel_summary(comparison) +
+           "</summary>\n\n" +
+           table(comparison, heads, right,
+                 [](const CompareFigure* figure) {
+                     return figure != nullptr && figure->kernel >= 0;
+                 }) +
+           "\n</details>\n";
 }

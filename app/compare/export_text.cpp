@@ -136,7 +136,7 @@ std::string judgement_head(const Comparison& c) {
                        c.exact ? "exact" : "normal approximation with tie correction") +
            format_text("Marked: medians that moved by more than %g %% with p < %g; \"within "
                        "noise\": p >= %g.\n\n",
-                       c.percent, COMPARE_SIGNIFICANCE, COMPARE_SIGNIFICANCE);
+                       c.percent, c.alpha, c.alpha);
 }
 
 std::string head(const Comparison& c) {
@@ -227,8 +227,8 @@ std::string tally(const Comparison& c) {
     }
     return format_text("Kernels that moved by more than %g %% with p < %g: %i of %i (%i faster, %i "
                        "slower); within noise: %i.\n",
-                       c.percent, COMPARE_SIGNIFICANCE, k.faster + k.slower, k.compared, k.faster,
-                       k.slower, k.noise);
+                       c.percent, c.alpha, k.faster + k.slower, k.compared, k.faster, k.slower,
+                       k.noise);
 }
 
 // The names joined by ", "; none when there is none.
@@ -262,10 +262,11 @@ std::string closing(const Comparison& c) {
 
 } // namespace
 
-std::string export_text(const Comparison& comparison) {
+std::string export_text(const Comparison& comparison, const Verdict& verdict) {
     std::string text = head(comparison);
     for (const CompareSection& section : comparison.sections) {
         text += section_text(comparison, section);
     }
-    return text + closing(comparison);
+    return text + closing(comparison) + "\nVerdict: " + verdict.summary + ".\nDecided by the " +
+           verdict.method + ".\n";
 }

@@ -4,12 +4,13 @@
 #define TAMREL_APP_COMPARE_EXPORT_TEXT_H
 
 #include "comparison.h"
+#include "verdict.h"
 
 #include <string>
 
 // Every figure gets a line of old, new and new/old in fixed columns, with each side's spread
 // where a side has several records and the p-value where the rank test ran; a kernel line ends
 // with the kernel's name, so the numbers stay aligned whatever its length.
-std::string export_text(const Comparison& comparison);
+std::string export_text(const Comparison& comparison, const Verdict& verdict);
 
 #endif

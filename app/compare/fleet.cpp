@@ -28,18 +28,43 @@ bool is_manual(const Record& record) {
     return record.mode == TB_EXECUTION_MODE_NAMES[TB_MODE_MANUAL];
 }
 
-// The overall score, or for a Manual benchmark, which has none, its Manual run's score.
-double score_of(const Record& record) {
-    return is_manual(record) ? fleet_run_score(record, TB_RUN_MANUAL)
-                             : record.builds[TB_NON_OPTIMIZED].score;
+// A build's score: the overall score, or for a Manual benchmark, which has none, its Manual
+// run's score.
+double build_score(const Record& record, int build) {
+    if (!is_manual(record)) {
+        return record.builds[build].score;
+    }
+    const RecordRun& run = record.builds[build].runs[TB_RUN_MANUAL];
+    return run.present ? run.score : NOT_KNOWN;
+}
+
+bool build_ran(const Record& record, int build) {
+    for (const RecordRun& run : record.builds[build].runs) {
+        if (run.present) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Non optimized build's score, or where only the Optimized build ran (-b optimized) its
+// score; *build says which. A build that ran without a real score is no result, not a reason to
+// rank by the other build.
+double score_of(const Record& record, int* build) {
+    *build = TB_NON_OPTIMIZED;
+    if (!build_ran(record, TB_NON_OPTIMIZED) && build_ran(record, TB_OPTIMIZED)) {
+        *build = TB_OPTIMIZED;
+    }
+    return build_score(record, *build);
 }
 
 // Why a record's score is no result, for its failed row.
-std::string unscored_reason(const Record& record, double score) {
+std::string unscored_reason(const Record& record, int build, double score) {
     char value[64];
     std::snprintf(value, sizeof value, "%g", score);
-    return std::string("no score: its ") + (is_manual(record) ? "Manual" : "overall") +
-           " score is " + (std::isnan(score) ? "null" : value);
+    return std::string("no score: its ") + (build == TB_OPTIMIZED ? "Optimized " : "") +
+           (is_manual(record) ? "Manual" : "overall") + " score is " +
+           (std::isnan(score) ? "null" : value);
 }
 
 // Cells of a text table; numbers are right-aligned, texts left-aligned.
@@ -48,13 +73,13 @@ struct Column {
     bool right;
 };
 
-// Mode and Threads stand beside the score they ranked by: a Manual run's score of 4 threads and a
-// Workstation overall score are not the same measure.
+// Build, Mode and Threads stand beside the score they ranked by: a Manual run's score of 4 threads,
+// a Workstation overall score and an Optimized build's score are not the same measure.
 const Column TEXT_COLUMNS[] = {
-    {"Rank", true},       {"Score", true},   {"Ratio", true},     {"Mode", false},
-    {"Threads", true},    {"Overall", true}, {"Optimized", true}, {"Single core", true},
-    {"Multi core", true}, {"Flag", false},   {"Host", false},     {"Processor", false},
-    {"Comment", false},   {"File", false},
+    {"Rank", true},        {"Score", true},      {"Ratio", true},   {"Build", false},
+    {"Mode", false},       {"Threads", true},    {"Overall", true}, {"Optimized", true},
+    {"Single core", true}, {"Multi core", true}, {"Flag", false},   {"Host", false},
+    {"Processor", false},  {"Comment", false},   {"File", false},
 };
 constexpr size_t TEXT_COLUMN_COUNT = sizeof TEXT_COLUMNS / sizeof TEXT_COLUMNS[0];
 
@@ -111,6 +136,7 @@ Cells text_cells(const FleetRow& row, size_t rank) {
     return {std::to_string(rank),
             fleet_score_text(row.score),
             fleet_ratio_text(row.ratio),
+            TB_OPTIMIZATION_NAMES[row.build],
             record.mode,
             fleet_threads_text(record),
             fleet_score_text(record.builds[TB_NON_OPTIMIZED].score),
@@ -193,13 +219,14 @@ FleetTable fleet_table(const std::vector<FleetEntry>& entries) {
         }
         table.read += 1;
         group.push_back(&entry.record);
-        const double score = score_of(entry.record);
+        int build = TB_NON_OPTIMIZED;
+        const double score = score_of(entry.record, &build);
         if (!measured(score)) {
-            table.refused.push_back({&entry, true, unscored_reason(entry.record, score)});
+            table.refused.push_back({&entry, true, unscored_reason(entry.record, build, score)});
             table.failed += 1;
             continue;
         }
-        table.rows.push_back({&entry, score, NOT_KNOWN, false});
+        table.rows.push_back({&entry, score, build, NOT_KNOWN, false});
         scores.push_back(score);
     }
     table.median = tb_median(scores.data(), scores.size());
@@ -269,7 +296,8 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
     std::string text =
         "Fleet of " + std::to_string(table.rows.size()) +
         " records, ranked by score (the overall score; for a Manual benchmark its Manual run's "
-        "score) and its ratio to the median.\n";
+        "score; of the Optimized build where only that one has a score, as Build says) and its "
+        "ratio to the median.\n";
     for (const std::string& line : table.warnings) {
         text += line + "\n";
     }
@@ -292,21 +320,21 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
 }
 
 int fleet_print_csv(std::FILE* out, const FleetTable& table) {
-    std::string text =
-        export_csv_line({"rank", "file", "host", "processor", "comment", "score", "ratio_to_median",
-                         "overall", "optimized", "single_core", "multi_core", "status", "reason"});
+    std::string text = export_csv_line({"rank", "file", "host", "processor", "comment", "score",
+                                        "ratio_to_median", "overall", "optimized", "single_core",
+                                        "multi_core", "status", "reason", "build"});
     for (size_t index = 0; index < table.rows.size(); ++index) {
         const FleetRow& row = table.rows[index];
         const Record& record = row.entry->record;
-        text += export_csv_line({std::to_string(index + 1), export_csv_text(row.entry->path),
-                                 export_csv_text(record.host), export_csv_text(record.cpu_name),
-                                 export_csv_text(record.comment), csv_measured(row.score),
-                                 export_number(row.ratio),
-                                 csv_measured(record.builds[TB_NON_OPTIMIZED].score),
-                                 csv_measured(record.builds[TB_OPTIMIZED].score),
-                                 csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
-                                 csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)),
-                                 row.outlier ? OUTLIER : "ok", ""});
+        text += export_csv_line(
+            {std::to_string(index + 1), export_csv_text(row.entry->path),
+             export_csv_text(record.host), export_csv_text(record.cpu_name),
+             export_csv_text(record.comment), csv_measured(row.score), export_number(row.ratio),
+             csv_measured(record.builds[TB_NON_OPTIMIZED].score),
+             csv_measured(record.builds[TB_OPTIMIZED].score),
+             csv_measured(fleet_run_score(record, TB_RUN_SINGLE_CORE)),
+             csv_measured(fleet_run_score(record, TB_RUN_MULTI_CORE)), row.outlier ? OUTLIER : "ok",
+             "", TB_OPTIMIZATION_NAMES[row.build]});
     }
     for (const FleetProblem& problem : table.refused) {
         const bool read = problem.entry->read;
@@ -315,7 +343,7 @@ int fleet_print_csv(std::FILE* out, const FleetTable& table) {
                                  read ? export_csv_text(record.host) : "",
                                  read ? export_csv_text(record.cpu_name) : "",
                                  read ? export_csv_text(record.comment) : "", "", "", "", "", "",
-                                 "", fleet_refusal(problem), export_csv_text(problem.reason)});
+                                 "", fleet_refusal(problem), export_csv_text(problem.reason), ""});
     }
     return std::fputs(text.c_str(), out);
 }

@@ -28,8 +28,11 @@ struct FleetEntry {
 
 struct FleetRow {
     const FleetEntry* entry;
-    // The overall score, or for a Manual benchmark its Manual run's score; always above 0.
+    // The overall score, or for a Manual benchmark its Manual run's score, of the Non optimized
+    // build, or of the Optimized build where only that one has a score; always above 0.
     double score;
+    // The build the score comes from (TB_NON_OPTIMIZED or TB_OPTIMIZED).
+    int build;
     // score / the fleet's median; NaN without a median.
     double ratio;
     bool outlier;

@@ -94,17 +94,18 @@ std::string chart_name(const FleetRow& row) {
 }
 
 std::string table_html(const FleetTable& table) {
-    std::string html = "<table>\n<tr><th>Rank</th><th>Score</th><th>Ratio</th><th>Mode</th>"
-                       "<th>Threads</th><th>Overall</th>"
-                       "<th>Optimized</th><th>Single core</th><th>Multi core</th><th>Flag</th>"
-                       "<th>Host</th><th>Processor</th><th>Comment</th><th>File</th></tr>\n";
+    std::string html =
+        "<table>\n<tr><th>Rank</th><th>Score</th><th>Ratio</th><th>Build</th><th>Mode</th>"
+        "<th>Threads</th><th>Overall</th>"
+        "<th>Optimized</th><th>Single core</th><th>Multi core</th><th>Flag</th>"
+        "<th>Host</th><th>Processor</th><th>Comment</th><th>File</th></tr>\n";
     for (size_t index = 0; index < table.rows.size(); ++index) {
         const FleetRow& row = table.rows[index];
         const Record& record = row.entry->record;
         html += row.outlier ? "<tr class=\"outlier\">" : "<tr>";
         html += cell(std::to_string(index + 1), true) + cell(fleet_score_text(row.score), true) +
-                cell(fleet_ratio_text(row.ratio), true) + cell(record.mode) +
-                cell(fleet_threads_text(record), true) +
+                cell(fleet_ratio_text(row.ratio), true) + cell(TB_OPTIMIZATION_NAMES[row.build]) +
+                cell(record.mode) + cell(fleet_threads_text(record), true) +
                 cell(fleet_score_text(record.builds[TB_NON_OPTIMIZED].score), true) +
                 cell(fleet_score_text(record.builds[TB_OPTIMIZED].score), true) +
                 cell(fleet_score_text(fleet_run_score(record, TB_RUN_SINGLE_CORE)), true) +
@@ -115,7 +116,7 @@ std::string table_html(const FleetTable& table) {
     }
     for (const FleetProblem& problem : table.refused) {
         const std::string refusal = fleet_refusal(problem);
-        html += "<tr class=\"refused\"><td colspan=\"9\">" + refusal + ": " +
+        html += "<tr class=\"refused\"><td colspan=\"10\">" + refusal + ": " +
                 escaped(problem.reason) + "</td>" + cell(refusal) + "<td colspan=\"3\"></td>" +
                 cell(problem.entry->path) + "</tr>\n";
     }
@@ -209,7 +210,8 @@ std::string fleet_html(const FleetTable& table) {
                        "</style>\n</head>\n<body>\n<h1>" + TITLE + "</h1>\n";
     html += "<p>" + std::to_string(table.rows.size()) +
             " records, ranked by score (the overall score; for a Manual benchmark its Manual "
-            "run's score) and its ratio to the median.</p>\n";
+            "run's score; of the Optimized build where only that one has a score, as Build "
+            "says) and its ratio to the median.</p>\n";
     for (const std::string& line : table.warnings) {
         html += "<p class=\"warning\">" + escaped(line) + "</p>\n";
     }

@@ -158,6 +158,7 @@ bool read_format(Check* check, const Json& root, int* format_version) {
 bool read_format_2_head(Check* check, const Json& system, Record* record) {
     const std::string in_system = key_path("", TB_KEY_SYSTEM);
     if (!read_text(check, system, in_system, TB_KEY_SYSTEM_HOST_NAME, &record->host) ||
+        !read_text(check, system, in_system, TB_KEY_SYSTEM_START_TIME, &record->start_time) ||
         !read_text(check, system, in_system, TB_KEY_SYSTEM_ARCHITECTURE, &record->architecture)) {
         return false;
     }

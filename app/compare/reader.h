@@ -51,7 +51,9 @@ struct Record {
     std::string mode;
     int threads;
     double time_per_kernel;
-    // Facts of format 2: empty, or -1 for the processor count, when unknown.
+    // Facts of format 2: empty, or -1 for the processor count, when unknown. The start time is
+    // ISO 8601 with its offset ("2026-12-19T01:35:27+00:00").
+    std::string start_time;
     std::string host;
     std::string architecture;
     int usable_cores;

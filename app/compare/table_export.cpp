@@ -41,6 +41,22 @@ std::string export_markdown_row(const ExportCells& cells) {
     return row + "\n";
 }
 
+std::string export_markdown_text(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '<') {
+            shown += "&lt;";
+        } else if (c == '&') {
+            shown += "&amp;";
+        } else if (c != '\0' && std::strchr("\\`*_[]|~", c) != nullptr) {
+            shown += std::string("\\") + c;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string export_markdown_rule(const std::vector<bool>& right) {
     std::string rule = "|";
     for (const bool aligned_right : right) {

@@ -17,6 +17,10 @@ std::string export_csv_line(const ExportCells& cells);
 std::string export_csv_text(const std::string& text);
 // One Markdown table row: cells between bars, with the bars and backslashes in them escaped.
 std::string export_markdown_row(const ExportCells& cells);
+// A text from the records or the command line as Markdown shows it literally within a line (a
+// list item or a quote): the characters that Markdown would take as emphasis, code, links or
+// table cells get a backslash, and < and & become entities.
+std::string export_markdown_text(const std::string& text);
 // The line under a Markdown table's head; right says which columns are right-aligned.
 std::string export_markdown_rule(const std::vector<bool>& right);
 // A number at full precision (the shortest text that reads back as the same double); empty when
