@@ -6,8 +6,7 @@
 //
 // Usage: tb_core_speed [seconds per kernel [target]]   (default 0.5, the library's choice)
 #include "brellwin/tamrel_benchmark/constants.h"
-#include "core.h"
-#include "engines.h"
+#include "speed_tools.h"
 
 #include <sys/resource.h>
 
@@ -82,19 +81,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tb_core_speed: the time per kernel must be positive\n");
         return 1;
     }
-    const EngineBuild* engine = argc > 2 ? engine_find(argv[2]) : engine_of_machine();
-    if (engine == nullptr) {
+    SpeedToolsEngine optimized_engine{};
+    if (!speed_tools_optimized_engine(argc > 2 ? argv[2] : nullptr, &optimized_engine)) {
         std::fprintf(stderr, "tb_core_speed: no copy of the optimised engine is built for %s\n",
                      argv[2]);
         return 1;
     }
     std::printf("one engine thread per build, %.3f s per kernel and section; optimised: the "
                 "copy for %s\n\n",
-                seconds_per_kernel, engine->target);
+                seconds_per_kernel, optimized_engine.target);
     std::fflush(stdout);
     const engine_run_t unoptimized =
-        run_engine_thread(benchmark_core_nonoptimized, seconds_per_kernel);
-    const engine_run_t optimized = run_engine_thread(engine->thread_entry, seconds_per_kernel);
+        run_engine_thread(speed_tools_unoptimized_engine().thread_entry, seconds_per_kernel);
+    const engine_run_t optimized =
+        run_engine_thread(optimized_engine.thread_entry, seconds_per_kernel);
     print_kernels(unoptimized, optimized);
     std::printf("\n");
     print_wall_time("unoptimised", unoptimized, seconds_per_kernel);

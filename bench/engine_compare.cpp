@@ -11,7 +11,7 @@
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/statistics.h"
 #include "compare_copies.h"
-#include "core.h"
+#include "speed_tools.h"
 
 #include <algorithm>
 #include <array>

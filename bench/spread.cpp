@@ -17,9 +17,7 @@
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
-#include "context.h"
-#include "placement.h"
-#include "platform/platform.h"
+#include "speed_tools.h"
 
 #include <malloc.h>
 #include <sched.h>
@@ -64,8 +62,11 @@ struct Variant {
     Records records = RECORDS_DEFAULT;
     size_t alignment = 0;
     double warm_up = -1.0; // the library's choice; seconds to override it
-    int pin = -1;          // the library's choice; a placement rule (placement.h) to override it
+    int pin = -1;          // the library's choice; a placement rule to override it
 };
+
+// The rule before the topology: one thread per CPU in the order of the process's mask.
+const int PIN_MASK_ORDER = TB_PLACEMENT_SCHEDULER + 1;
 
 bool parse_records(const std::string& value, Variant* variant) {
     struct Choice {
@@ -117,7 +118,7 @@ bool parse_variant(const std::string& text, Variant* variant) {
             }
             variant->pin = value == "on"    ? int{TB_PLACEMENT_TOPOLOGY}
                            : value == "off" ? int{TB_PLACEMENT_SCHEDULER}
-                                            : int{PLACEMENT_MASK_ORDER};
+                                            : PIN_MASK_ORDER;
         } else if (key == "warm-up") {
             if (!parse_number(value, &variant->warm_up)) {
                 return false;
@@ -164,38 +165,32 @@ void apply_variant(const Variant& variant, tb_context_t* context) {
         case RECORDS_DEFAULT:
             break;
         case RECORDS_HEAP:
-            context->hooks.engine_allocate_zeroed = std::calloc;
-            context->hooks.engine_release = nullptr;
+            speed_tools_set_engine_memory(context, std::calloc, nullptr);
             break;
         case RECORDS_ALIGNED:
             g_alignment = variant.alignment;
-            context->hooks.engine_allocate_zeroed = allocate_aligned;
-            context->hooks.engine_release = nullptr;
+            speed_tools_set_engine_memory(context, allocate_aligned, nullptr);
             break;
         case RECORDS_HUGE:
-            context->hooks.engine_allocate_zeroed = allocate_huge;
-            context->hooks.engine_release = nullptr;
+            speed_tools_set_engine_memory(context, allocate_huge, nullptr);
             break;
         case RECORDS_MAPPED:
             // Every allocation of 64 KiB or more a fresh mapping, whatever was freed before.
             mallopt(M_MMAP_THRESHOLD, 65536);
-            context->hooks.engine_allocate_zeroed = std::calloc;
-            context->hooks.engine_release = nullptr;
+            speed_tools_set_engine_memory(context, std::calloc, nullptr);
             break;
         case RECORDS_PAGES:
-            context->hooks.engine_allocate_zeroed = get_mapped_memory;
-            context->hooks.engine_release = release_mapped_memory;
+            speed_tools_set_engine_memory(context, speed_tools_mapped_memory,
+                                          speed_tools_release_mapped_memory);
             break;
     }
-    if (variant.pin >= 0) {
-        if (variant.pin == PLACEMENT_MASK_ORDER) {
-            context->settings.placement = PLACEMENT_MASK_ORDER;
-        } else {
-            context->settings.placement = variant.pin;
-        }
+    if (variant.pin == PIN_MASK_ORDER) {
+        speed_tools_place_in_mask_order(context);
+    } else if (variant.pin >= 0) {
+        tb_set_placement(context, variant.pin);
     }
     if (variant.warm_up >= 0.0) {
-        context->settings.engine_warm_up_seconds = variant.warm_up;
+        speed_tools_set_warm_up(context, variant.warm_up);
     }
 }
 
@@ -309,13 +304,13 @@ double probe_on_threads(Probe probe, double seconds, int threads) {
     std::vector<ProbeJob> jobs(static_cast<size_t>(threads), ProbeJob{probe, seconds, 0.0});
     std::vector<ThreadHandle*> handles;
     for (ProbeJob& job : jobs) {
-        const int cpu = get_affinity_cpu(static_cast<int>(handles.size()));
-        handles.push_back(thread_init(run_probe_job, &job, &cpu, cpu >= 0 ? 1 : 0));
+        const int cpu = speed_tools_affinity_cpu(static_cast<int>(handles.size()));
+        handles.push_back(speed_tools_start_thread(run_probe_job, &job, cpu));
     }
     double total = 0.0;
     for (size_t i = 0; i < handles.size(); ++i) {
         if (handles[i] != nullptr) {
-            thread_join(handles[i]);
+            speed_tools_join_thread(handles[i]);
             total += jobs[i].rate;
         }
     }

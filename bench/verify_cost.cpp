@@ -5,8 +5,7 @@
 // builds).
 //
 // Usage: tb_verify_cost [passes]   (default 20)
-#include "core.h"
-#include "engines.h"
+#include "speed_tools.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,8 +59,10 @@ int main(int argc, char** argv) {
     }
     std::printf("verification pass of each build, %d passes\n", passes);
     double total = 0.0;
-    measure("unoptimised", benchmark_verify_nonoptimized, passes, &total);
-    measure("optimised", engine_of_machine()->verify_entry, passes, &total);
+    SpeedToolsEngine optimized{};
+    speed_tools_optimized_engine(nullptr, &optimized);
+    measure("unoptimised", speed_tools_unoptimized_engine().verify_entry, passes, &total);
+    measure("optimised", optimized.verify_entry, passes, &total);
     std::printf("both builds  median %8.2f ms   (%.3f %% of the shortest default benchmark)\n",
                 total * 1e3, 100.0 * total / SHORTEST_DEFAULT_BENCHMARK_SECONDS);
     return 0;
