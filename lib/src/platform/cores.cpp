@@ -1,78 +1,23 @@
+// The processors this process may use: those online, the affinity mask (as taskset and a cgroup
+// cpuset narrow it) and the whole CPUs that a cgroup CPU quota allows, v2 or v1, and the usable
+// count that the smallest of them gives.
 #include "platform.h"
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "files.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <glob.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/utsname.h>
-#include <time.h>
 #include <unistd.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#define TB_HAVE_CPUID 1
-#else
-#define TB_HAVE_CPUID 0
-#endif
 
 namespace tamrel {
 
 namespace {
-
-const char NO_CPUID_TEXT[] = "No CPUID information";
-const unsigned BRAND_FIRST_LEAF = 0x80000002U;
-const unsigned BRAND_LAST_LEAF = 0x80000004U;
-const char PERFORMANCE_GOVERNOR[] = "performance";
-const char GOVERNOR_FILES[] = "/cpu[0-9]*/cpufreq/scaling_governor";
-
-// Fills the 48 brand bytes; false when the processor has no brand leaves.
-bool read_brand(char brand[48]) {
-#if TB_HAVE_CPUID
-    // gcc's cpuid.h gives an unsigned result here, clang's an int.
-    if (static_cast<unsigned>(__get_cpuid_max(0x80000000U, nullptr)) < BRAND_LAST_LEAF) {
-        return false;
-    }
-    for (unsigned leaf = BRAND_FIRST_LEAF; leaf <= BRAND_LAST_LEAF; ++leaf) {
-        unsigned registers[4] = {0, 0, 0, 0};
-        __cpuid(leaf, registers[0], registers[1], registers[2], registers[3]);
-        std::memcpy(brand + sizeof registers * (leaf - BRAND_FIRST_LEAF), registers,
-                    sizeof registers);
-    }
-    return true;
-#else
-    (void)brand;
-    return false;
-#endif
-}
-
-// The feature bits of each x86-64 level beyond the base, per CPUID word (the x86-64 psABI's
-// list).
-const unsigned LEVEL2_LEAF1_ECX = (1U << 0) | (1U << 9) | (1U << 13) | (1U << 19) | (1U << 20) |
-                                  (1U << 23);  // SSE3 SSSE3 CX16 SSE4.1 SSE4.2 POPCNT
-const unsigned LEVEL2_EXTENDED1_ECX = 1U << 0; // LAHF/SAHF
-const unsigned LEVEL3_LEAF1_ECX =
-    (1U << 12) | (1U << 22) | (1U << 27) | (1U << 28) | (1U << 29);  // FMA MOVBE OSXSAVE AVX F16C
-const unsigned LEVEL3_LEAF7_EBX = (1U << 3) | (1U << 5) | (1U << 8); // BMI1 AVX2 BMI2
-const unsigned LEVEL3_EXTENDED1_ECX = 1U << 5;                       // LZCNT
-const unsigned LEVEL4_LEAF7_EBX =
-    (1U << 16) | (1U << 17) | (1U << 28) | (1U << 30) | (1U << 31); // AVX512F DQ CD BW VL
-const unsigned LEAF1_ECX_OSXSAVE = 1U << 27;
-// XCR0: the SSE and AVX state; the AVX-512 opmask, upper halves of ZMM0-15 and ZMM16-31.
-const unsigned long long AVX_STATE = (1ULL << 1) | (1ULL << 2);
-const unsigned long long AVX512_STATE = AVX_STATE | (1ULL << 5) | (1ULL << 6) | (1ULL << 7);
-
-bool has_all(unsigned word, unsigned bits) {
-    return (word & bits) == bits;
-}
 
 // The affinity mask is asked for in sets of this many CPUs, doubled while the kernel's mask is
 // larger.
@@ -116,18 +61,6 @@ bool read_affinity_mask(AffinityMask* mask) {
     return false;
 }
 
-// Up to size - 1 bytes of the file as a zero-ended text; empty when it cannot be read.
-void read_small_file(const char* path, char* text, std::size_t size) {
-    text[0] = '\0';
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) {
-        return;
-    }
-    const std::size_t got = std::fread(text, 1, size - 1, file);
-    text[got] = '\0';
-    std::fclose(file);
-}
-
 // The file of one cgroup: the root folder, the cgroup's path (the namespace's root "/" is the
 // root folder's own) and the file's name; false when it does not fit, as a cut path would name
 // another file.
@@ -146,7 +79,7 @@ int cgroup_quota_core_count(const char* root, const char* cgroup) {
     if (!cgroup_file(file, sizeof file, root, cgroup, CPU_MAX_FILE)) {
         return 0;
     }
-    read_small_file(file, text, sizeof text);
+    files_read_small(file, text, sizeof text);
     if (text[0] != '\0') {
         return cores_from_cpu_max(text);
     }
@@ -155,11 +88,11 @@ int cgroup_quota_core_count(const char* root, const char* cgroup) {
     if (!cgroup_file(file, sizeof file, root, cgroup, CFS_QUOTA_FILE)) {
         return 0;
     }
-    read_small_file(file, quota, sizeof quota);
+    files_read_small(file, quota, sizeof quota);
     if (!cgroup_file(file, sizeof file, root, cgroup, CFS_PERIOD_FILE)) {
         return 0;
     }
-    read_small_file(file, period, sizeof period);
+    files_read_small(file, period, sizeof period);
     std::snprintf(text, sizeof text, "%s %s", quota, period);
     return cores_from_cpu_max(text);
 }
@@ -170,11 +103,6 @@ int tighter_quota(int first, int second) {
         return second;
     }
     return second == 0 || first < second ? first : second;
-}
-
-// Copies text into a buffer of size bytes, cut to fit.
-void copy_cut(char* buffer, size_t size, const char* text) {
-    std::snprintf(buffer, size, "%s", text);
 }
 
 } // namespace
@@ -326,7 +254,7 @@ bool cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t contro
 
 int get_cpu_quota_core_count(void) {
     char table[PATH_MAX + 1024];
-    read_small_file("/proc/self/cgroup", table, sizeof table);
+    files_read_small("/proc/self/cgroup", table, sizeof table);
     char cgroup[PATH_MAX];
     int quota = 0;
     if (cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
@@ -376,199 +304,6 @@ int core_count_source(int affinity_count, int online_count, int quota_count) {
 int get_core_count(void) {
     return usable_core_count(get_affinity_core_count(), get_online_core_count(),
                              get_cpu_quota_core_count());
-}
-
-long long get_physical_memory(void) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages < 1 || page_size < 1) {
-        return 0;
-    }
-    return static_cast<long long>(pages) * page_size;
-}
-
-void* get_mapped_memory(size_t count, size_t size) {
-    if (size != 0 && count > SIZE_MAX / size) {
-        return nullptr;
-    }
-    const size_t bytes = count * size > 0 ? count * size : 1;
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
-}
-
-void release_mapped_memory(void* memory, size_t size) {
-    munmap(memory, size > 0 ? size : 1);
-}
-
-char* cpu_name_from_brand(const char brand[48]) {
-    // A brand that fills all 48 bytes has no terminator of its own.
-    return brand[0] == '\0' ? strdup(NO_CPUID_TEXT) : strndup(brand, 48);
-}
-
-char* get_cpu_name(void) {
-    char brand[48];
-    if (read_brand(brand) && brand[0] != '\0') {
-        return cpu_name_from_brand(brand);
-    }
-    char* name = get_cpuinfo_cpu_name();
-    return name != nullptr ? name : strdup(NO_CPUID_TEXT);
-}
-
-bool get_x86_cpu_features(X86CpuFeatures* features) {
-    *features = X86CpuFeatures{0, 0, 0, 0};
-#if TB_HAVE_CPUID
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
-    }
-    features->leaf1_ecx = ecx;
-    features->leaf1_edx = edx;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
-        features->leaf7_ebx = ebx;
-    }
-    if (__get_cpuid(0x80000001U, &eax, &ebx, &ecx, &edx) != 0) {
-        features->extended1_ecx = ecx;
-    }
-    return true;
-#else
-    return false;
-#endif
-}
-
-unsigned long long get_x86_enabled_register_state(void) {
-#if TB_HAVE_CPUID
-    X86CpuFeatures features;
-    // XGETBV faults unless the system has enabled XSAVE, which OSXSAVE tells.
-    if (!get_x86_cpu_features(&features) || !has_all(features.leaf1_ecx, LEAF1_ECX_OSXSAVE)) {
-        return 0;
-    }
-    unsigned low = 0;
-    unsigned high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (static_cast<unsigned long long>(high) << 32) | low;
-#else
-    return 0;
-#endif
-}
-
-int x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state) {
-    if (!has_all(features->leaf1_ecx, LEVEL2_LEAF1_ECX) ||
-        !has_all(features->extended1_ecx, LEVEL2_EXTENDED1_ECX)) {
-        return 1;
-    }
-    if (!has_all(features->leaf1_ecx, LEVEL3_LEAF1_ECX) ||
-        !has_all(features->leaf7_ebx, LEVEL3_LEAF7_EBX) ||
-        !has_all(features->extended1_ecx, LEVEL3_EXTENDED1_ECX) ||
-        (enabled_state & AVX_STATE) != AVX_STATE) {
-        return 2;
-    }
-    if (!has_all(features->leaf7_ebx, LEVEL4_LEAF7_EBX) ||
-        (enabled_state & AVX512_STATE) != AVX512_STATE) {
-        return 3;
-    }
-    return 4;
-}
-
-int get_x86_64_level(void) {
-    X86CpuFeatures features;
-    if (!get_x86_cpu_features(&features)) {
-        return 0;
-    }
-    return x86_64_level_from(&features, get_x86_enabled_register_state());
-}
-
-namespace {
-
-const char DRIVER_FILES[] = "/cpu[0-9]*/cpufreq/scaling_driver";
-
-bool is_other_than_performance(const char* governor) {
-    return std::strcmp(governor, PERFORMANCE_GOVERNOR) != 0;
-}
-
-bool is_any(const char* /*text*/) {
-    return true;
-}
-
-// The first line of the first file matching cpu_folder + files, in the order of the file names,
-// that is not empty and that accept takes, copied into found_line and cut to size; false, with
-// found_line empty, when there is none.
-bool first_cpu_file_line(const char* cpu_folder, const char* files, bool (*accept)(const char*),
-                         char* found_line, size_t size) {
-    copy_cut(found_line, size, "");
-    const std::string pattern = std::string(cpu_folder) + files;
-    glob_t found_files;
-    if (glob(pattern.c_str(), 0, nullptr, &found_files) != 0) {
-        return false;
-    }
-    bool found = false;
-    for (size_t i = 0; i < found_files.gl_pathc && !found; ++i) {
-        char line[64];
-        read_small_file(found_files.gl_pathv[i], line, sizeof line);
-        line[std::strcspn(line, "\n")] = '\0';
-        if (line[0] != '\0' && accept(line)) {
-            copy_cut(found_line, size, line);
-            found = true;
-        }
-    }
-    globfree(&found_files);
-    return found;
-}
-
-// Copies a field of uname into text; empty when uname fails.
-bool copy_uname_field(char* text, size_t size, bool release) {
-    struct utsname names {};
-    if (uname(&names) != 0) {
-        copy_cut(text, size, "");
-        return false;
-    }
-    copy_cut(text, size, release ? names.release : names.machine);
-    return true;
-}
-
-} // namespace
-
-bool get_non_performance_governor(const char* cpu_folder, char* governor, size_t size) {
-    return first_cpu_file_line(cpu_folder, GOVERNOR_FILES, is_other_than_performance, governor,
-                               size);
-}
-
-bool get_frequency_governor(const char* cpu_folder, char* governor, size_t size) {
-    return get_non_performance_governor(cpu_folder, governor, size) ||
-           first_cpu_file_line(cpu_folder, GOVERNOR_FILES, is_any, governor, size);
-}
-
-bool get_frequency_driver(const char* cpu_folder, char* driver, size_t size) {
-    return first_cpu_file_line(cpu_folder, DRIVER_FILES, is_any, driver, size);
-}
-
-bool get_host_name(char* name, size_t size) {
-    if (size == 0) {
-        return false;
-    }
-    if (gethostname(name, size) != 0) {
-        name[0] = '\0';
-        return false;
-    }
-    // A name cut to the buffer may come without its terminating zero.
-    name[size - 1] = '\0';
-    return true;
-}
-
-bool get_kernel_release(char* release, size_t size) {
-    return copy_uname_field(release, size, true);
-}
-
-bool get_machine_architecture(char* architecture, size_t size) {
-    return copy_uname_field(architecture, size, false);
-}
-
-double get_monotonic_seconds(void) {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 } // namespace tamrel
