@@ -304,22 +304,54 @@ nlohmann::json check_json_record(const program_run_t& run, const char* mode, dou
     return record;
 }
 
-// The placement the real program records under a saved topology (HWLOC_XMLFILE with
-// HWLOC_THISSYSTEM=1): the board whose four little cores (CPUs 0-3) come before its four big ones
-// (4-7). Four threads take the big cores, one each; a lone thread may run on any big core. A
-// saved file that holds no topology leaves the threads in the mask's order, and the program says
-// so.
-TEST(CliTest, SavedTopologyPlacesTheThreadsOnItsFastCores) {
+// hwloc's two XML readers: libxml2's (from the libhwloc-plugins package, which the README's
+// install line brings) and hwloc's own. A named topology must be used or refused alike by both.
+const char* const XML_READERS[] = {"HWLOC_LIBXML_IMPORT=1", "HWLOC_LIBXML_IMPORT=0"};
+
+bool process_may_use_cpus_0_to_7() {
     cpu_set_t mask;
-    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
+        return false;
+    }
     for (std::size_t cpu = 0; cpu < 8; ++cpu) {
         if (!CPU_ISSET(cpu, &mask)) {
-            GTEST_SKIP() << "the test needs CPUs 0-7, the saved board's";
+            return false;
         }
     }
-    run_options_t options;
-    options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/topology/little_first.xml",
-                           "HWLOC_THISSYSTEM=1"};
+    return true;
+}
+
+// The CPUs this process may use, ascending.
+std::vector<int> usable_cpus() {
+    cpu_set_t mask;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(static_cast<std::size_t>(cpu), &mask)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+nlohmann::json first_run_placement(const program_run_t& run) {
+    return nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"))
+        .at("builds")
+        .at(0)
+        .at("runs")
+        .at(0)
+        .at("placement");
+}
+
+// The placement the real program records under a saved topology (HWLOC_XMLFILE) and the mask of
+// its CPUs: the board whose four little cores (CPUs 0-3) come before its four big ones (4-7).
+// Four threads take the big cores, one each; a lone thread may run on any big core.
+TEST(CliTest, SavedTopologyPlacesTheThreadsOnItsFastCores) {
+    const std::string taskset = find_on_path("taskset");
+    if (taskset.empty() || !process_may_use_cpus_0_to_7()) {
+        GTEST_SKIP() << "the test needs taskset and CPUs 0-7, the saved board's";
+    }
     const struct {
         const char* threads;
         nlohmann::json placement;
@@ -329,32 +361,125 @@ TEST(CliTest, SavedTopologyPlacesTheThreadsOnItsFastCores) {
                                         {"cpus": [6], "core_kind": 1}, {"cpus": [7], "core_kind": 1}])")},
         {"1", nlohmann::json::parse(R"([{"cpus": [4, 5, 6, 7], "core_kind": 1}])")},
     };
+    for (const char* reader : XML_READERS) {
+        run_options_t options;
+        options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/topology/little_first.xml",
+                               reader};
+        for (const auto& c : cases) {
+            const program_run_t run = run_program(
+                taskset.c_str(), {"-c", "0-7", TB_PROGRAM_PATH, "-t", "0.001", "-j", c.threads},
+                BENCHMARK_SECONDS, options);
+            ASSERT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.err.find("topology"), std::string::npos) << reader << ": " << run.err;
+            const nlohmann::json record =
+                nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+            EXPECT_EQ(first_run_placement(run), c.placement) << reader;
+            const nlohmann::json& kinds = record.at("system").at("topology").at("core_kinds");
+            EXPECT_EQ(kinds, nlohmann::json::parse(
+                                 R"([{"cpus": [0, 1, 2, 3], "efficiency": 0, "name": null},
+                                     {"cpus": [4, 5, 6, 7], "efficiency": 1, "name": null}])"))
+                << reader;
+            EXPECT_EQ(record.at("settings").at("placement"), "topology");
+        }
+    }
+}
+
+// A named topology that cannot be used is refused, never replaced by this machine's: a file that
+// holds no topology (under either XML reader), a missing one, a FIFO (refused before it is
+// opened, so nothing waits for a writer), a system tree that is no folder. The program says why
+// and places the threads in the mask's order, recording no topology.
+TEST(CliTest, ANamedTopologyThatCannotBeUsedIsRefused) {
+    const struct {
+        std::vector<std::string> environment;
+        const char* problem;
+    } cases[] = {
+        {{"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/report_full_1.txt", XML_READERS[0]},
+         "HWLOC_XMLFILE holds no topology hwloc can read"},
+        {{"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/report_full_1.txt", XML_READERS[1]},
+         "HWLOC_XMLFILE holds no topology hwloc can read"},
+        {{"HWLOC_XMLFILE=/nonexistent.xml"},
+         "cannot open HWLOC_XMLFILE: No such file or directory"},
+        {{"HWLOC_XMLFILE=fifo"}, "HWLOC_XMLFILE names a FIFO, not a regular file"},
+        {{"HWLOC_FSROOT=" TB_TEST_DATA_DIR "/topology/flat.xml"},
+         "HWLOC_FSROOT names a regular file, not a folder"},
+    };
     for (const auto& c : cases) {
-        const program_run_t run =
-            run_with({"-t", "0.001", "-j", c.threads}, BENCHMARK_SECONDS, options);
+        run_options_t options;
+        options.environment = c.environment;
+        options.prepare = [](const std::string& directory) {
+            ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
+        };
+        const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, 60.0, options);
+        ASSERT_FALSE(run.timed_out) << c.problem;
         ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_NE(run.err.find("tamrel_benchmark: the processor topology cannot be used (" +
+                               std::string(c.problem) + ")"),
+                  std::string::npos)
+            << run.err;
         const nlohmann::json record =
             nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
-        EXPECT_EQ(record.at("builds").at(0).at("runs").at(0).at("placement"), c.placement);
-        const nlohmann::json& kinds = record.at("system").at("topology").at("core_kinds");
-        EXPECT_EQ(kinds,
-                  nlohmann::json::parse(R"([{"cpus": [0, 1, 2, 3], "efficiency": 0, "name": null},
-                                                  {"cpus": [4, 5, 6, 7], "efficiency": 1, "name": null}])"));
-        EXPECT_EQ(record.at("settings").at("placement"), "topology");
+        EXPECT_TRUE(record.at("system").at("topology").is_null()) << c.problem;
+        EXPECT_EQ(record.at("settings").at("placement"), "mask order");
+        const std::vector<int> usable = usable_cpus();
+        ASSERT_GE(usable.size(), 2u);
+        const nlohmann::json two = {{{"cpus", {usable[0]}}, {"core_kind", nullptr}},
+                                    {{"cpus", {usable[1]}}, {"core_kind", nullptr}}};
+        EXPECT_EQ(first_run_placement(run), two) << c.problem;
     }
+}
 
-    options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/report_full_1.txt",
-                           "HWLOC_THISSYSTEM=1"};
+// A saved topology that leaves out CPUs the process may use places nothing by itself: under a
+// mask of CPUs 0-7, one that lists only CPUs 4-7, or 0-2 and 40, leaves every thread its own CPU
+// in the mask's order, and the program says why.
+TEST(CliTest, ATopologyWithoutEveryUsableCpuLeavesTheThreadsInTheMasksOrder) {
+    const std::string taskset = find_on_path("taskset");
+    if (taskset.empty() || !process_may_use_cpus_0_to_7()) {
+        GTEST_SKIP() << "the test needs taskset and CPUs 0-7";
+    }
+    nlohmann::json eight = nlohmann::json::array();
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        eight.push_back({{"cpus", {cpu}}, {"core_kind", nullptr}});
+    }
+    for (const char* saved : {"partial", "beyond_mask"}) {
+        run_options_t options;
+        options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/topology/" + std::string(saved) +
+                               ".xml"};
+        const program_run_t run =
+            run_program(taskset.c_str(), {"-c", "0-7", TB_PROGRAM_PATH, "-t", "0.001", "-j", "0"},
+                        BENCHMARK_SECONDS, options);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_NE(run.err.find("the processor topology cannot be used (it does not list every "
+                               "CPU this process may use)"),
+                  std::string::npos)
+            << run.err;
+        const nlohmann::json record =
+            nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+        EXPECT_EQ(record.at("settings").at("placement"), "mask order") << saved;
+        EXPECT_EQ(first_run_placement(run), eight) << saved;
+    }
+}
+
+// A binding the system refuses (TB_TEST_BIND_TO_CPU names a CPU the machine does not have) is
+// said on standard error, and the record shows where the thread ran: every usable CPU.
+TEST(CliTest, ARefusedBindingIsSaidAndRecordedAsItIs) {
+    run_options_t options;
+    options.environment = {"TB_TEST_BIND_TO_CPU=1000"};
     const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, BENCHMARK_SECONDS, options);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_NE(run.err.find("tamrel_benchmark: the processor topology cannot be used"),
-              std::string::npos)
+    const std::vector<int> usable = usable_cpus();
+    ASSERT_GE(usable.size(), 2u);
+    const nlohmann::json placement = first_run_placement(run);
+    ASSERT_EQ(placement.size(), 2u);
+    for (std::size_t thread = 0; thread < 2; ++thread) {
+        EXPECT_EQ(placement.at(thread).at("cpus"), nlohmann::json(usable));
+        EXPECT_NE(run.err.find("tamrel_benchmark: thread " + std::to_string(thread + 1) +
+                               " of the Non optimized Manual run was placed on CPU " +
+                               std::to_string(usable[thread]) + " but ran on CPUs "),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_NE(run.err.find("the system refused its binding (Invalid argument)"), std::string::npos)
         << run.err;
-    const nlohmann::json record =
-        nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
-    EXPECT_TRUE(record.at("system").at("topology").is_null());
-    EXPECT_EQ(record.at("settings").at("placement"), "mask order");
-    EXPECT_EQ(record.at("builds").at(0).at("runs").at(0).at("placement").size(), 2u);
 }
 
 TEST(CliTest, ManualBenchmarkRunsToTheEnd) {

@@ -83,7 +83,25 @@ const comment_case_t CASES[] = {
     {"overlong form", "\xE0\x80\xAF", REPLACEMENT + " " + REPLACEMENT},
     {"surrogate", "\xED\xA0\xBD", repeated(REPLACEMENT, 3)},
     {"above U+10FFFF", "\xF4\x90\xA0\xA0", REPLACEMENT + " " + repeated(REPLACEMENT, 2)},
+    {"marks that reorder right-to-left text",
+     "a\xE2\x80\xAE"
+     "b\xE2\x81\xA6"
+     "c\xE2\x80\x8F"
+     "d\xD8\x9C"
+     "e\xE2\x80\xA9",
+     "a b c d e\xE2\x80\xA9"},
 };
+
+// A name as long as it comes, cleaned alike: hwloc's names of kinds and the processor's name.
+TEST(CommentTest, CleanTextOfAnyLengthIsCleanedAlike) {
+    for (const comment_case_t& c : CASES) {
+        if (c.comment.size() < FIELD_SIZE / 3) {
+            EXPECT_EQ(comment_clean(c.comment.c_str()), c.shown) << c.name;
+        }
+    }
+    const std::string long_name(5000, '\xFF');
+    EXPECT_EQ(comment_clean(long_name.c_str()), repeated(REPLACEMENT, 5000));
+}
 
 TEST(CommentTest, ValidUtf8CutAtACharacterAndFreeOfControlCharacters) {
     for (const comment_case_t& c : CASES) {

@@ -250,6 +250,46 @@ TEST(HtmlTopology, SectionNamesTheMachineAndWhereEachRunsThreadsRan) {
     EXPECT_EQ(page.substr(page.size() - section.size() - end.size()), section + end);
 }
 
+// What hwloc gives is shown as the record holds it, cleaned: a kind's name with a terminal's
+// control sequence and a mark that reorders text, a cache larger than a JSON number holds
+// exactly (of unknown size). A hand-made record with null lists beside their counts is written
+// without them, never read through.
+TEST(HtmlTopology, NamesAreCleanSizesTruthfulAndNullListsSkipped) {
+    PlacementRecord placement;
+    placement.topology.known = true;
+    placement.topology.packages = 1;
+    placement.topology.cores = 2;
+    placement.topology.logical_cpus = 2;
+    placement.topology.caches = {{3, "unified", 1ULL << 60U, 2, 1}};
+    placement.topology.kinds = {{{0}, 0, "Little\x1B[2J"}, {{1}, 1, "Big\xE2\x80\xAE"}};
+    placement.topology.kinds_ranked = true;
+    placement.topology.core_list = {{{0}, 0}, {{1}, 1}};
+    placement.mode = TB_PLACEMENT_TOPOLOGY;
+    placement.usable = {0, 1};
+    placement.runs[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] =
+        placement_threads(placement.topology, placement.usable, 2, TB_PLACEMENT_TOPOLOGY);
+    const tb_placement_record_t* view = placement_publish(&placement);
+    EXPECT_EQ(view->caches[0].size_bytes, -1);
+    EXPECT_EQ(topology_section_summary(*view),
+              "1 package, 2 cores of 2 kinds, 2 logical processors, L3 of unknown size");
+    EXPECT_EQ(topology_section_places(*view, view->places[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE], 2),
+              "1: CPU 1 (Big ); 2: CPU 0 (Little [2J)");
+
+    tb_placement_record_t hand_made = *view;
+    hand_made.caches = nullptr;
+    hand_made.core_kinds = nullptr;
+    hand_made.places[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] = nullptr;
+    EXPECT_EQ(topology_section_summary(hand_made),
+              "1 package, 2 cores of 2 kinds, 2 logical processors");
+    EXPECT_EQ(topology_section_places(hand_made, nullptr, 2), "unknown");
+    const tb_thread_place_t no_cpus = {{nullptr, 3}, 0};
+    EXPECT_EQ(topology_section_places(*view, &no_cpus, 1), "1: CPUs unknown");
+    tb_benchmark_record_t record = ran_with_builds();
+    record.runs[TB_NON_OPTIMIZED][TB_RUN_MULTI_CORE] = {1, 2, 0.5, -1};
+    record.placement = &hand_made;
+    EXPECT_NE(render_with(full_1(), record).find("<td>unknown</td>"), std::string::npos);
+}
+
 TEST(HtmlTopology, CpuListsReadAsRangesAndTheMachineAsOneLine) {
     const std::vector<int> cpus = {0, 1, 2, 3, 8, 10, 11};
     EXPECT_EQ(topology_section_cpu_ranges({cpus.data(), 7}), "0-3, 8, 10, 11");

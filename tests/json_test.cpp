@@ -601,6 +601,38 @@ TEST(JsonRecordNumbers, KeepFullPrecisionAndWriteNonFiniteAsNull) {
     EXPECT_EQ(text.find("inf"), std::string::npos);
 }
 
+// A cache size the record cannot hold exactly is null; a hand-made placement record with null
+// lists beside their counts is written without them, never read through.
+TEST(JsonRecordTopology, UnknownSizesAreNullAndNullListsAreSkipped) {
+    const tb_result_t result = full_6();
+    tb_benchmark_record_t record = JSON_CASES[2].record();
+    ASSERT_NE(record.placement, nullptr);
+    tb_placement_record_t hand_made = *record.placement;
+    const tb_cache_record_t caches[] = {{3, nullptr, -1, 2, 1}};
+    const tb_core_kind_record_t kinds[] = {{{nullptr, 4}, 0, nullptr}};
+    hand_made.caches = caches;
+    hand_made.cache_count = 1;
+    hand_made.core_kinds = kinds;
+    hand_made.core_kind_count = 1;
+    for (auto& build : hand_made.places) {
+        for (const tb_thread_place_t*& places : build) {
+            places = nullptr;
+        }
+    }
+    record.placement = &hand_made;
+    const Json written = Json::parse(record_text(result, record));
+    const Json& topology = written.at("system").at("topology");
+    EXPECT_TRUE(topology.at("caches").at(0).at("size_bytes").is_null());
+    EXPECT_EQ(topology.at("caches").at(0).at("type"), "");
+    EXPECT_EQ(topology.at("core_kinds").at(0).at("cpus"), Json::array());
+    EXPECT_TRUE(written.at("builds").at(0).at("runs").at(0).at("placement").is_null());
+    hand_made.caches = nullptr;
+    hand_made.core_kinds = nullptr;
+    const Json without = Json::parse(record_text(result, record)).at("system").at("topology");
+    EXPECT_EQ(without.at("caches"), Json::array());
+    EXPECT_EQ(without.at("core_kinds"), Json::array());
+}
+
 TEST(JsonRecordFile, NullSettingsAreRefused) {
     EXPECT_EQ(tb_result_print_json(full_6(), nullptr, "unused.json"), TB_STATUS_NULL_POINTER);
 }

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tamrel;
@@ -143,7 +149,7 @@ TEST(PlacementTest, MoreThreadsThanCpusShareThemEvenly) {
 // run of several are bound one per CPU in the mask's order and a lone thread is unbound: the
 // rule before the topology. The scheduler's placement leaves every thread unbound.
 TEST(PlacementTest, WithoutATopologyThreadsGoInTheMasksOrder) {
-    const Topology unknown = {false, "", 0, 0, 0, 0, {}, {}, false, {}};
+    const Topology unknown{};
     const Topology hybrid = read_saved("hybrid");
     const Cpus usable = {3, 5, 9};
     for (const Topology* topology : {&unknown, &hybrid}) {
@@ -163,6 +169,71 @@ TEST(PlacementTest, WithoutATopologyThreadsGoInTheMasksOrder) {
     }
     EXPECT_TRUE(placement_topology_fits(hybrid, usable));
     EXPECT_TRUE(placement_threads(hybrid, usable, 0, TB_PLACEMENT_TOPOLOGY).empty());
+}
+
+// A topology that leaves out a usable CPU (one of CPUs 4-7 alone, or of 0-2 and 40, under a
+// mask of 0-7) places nothing: the threads go one per CPU in the mask's order, of no known kind,
+// so no CPU is left idle while two threads share one.
+TEST(PlacementTest, ATopologyWithoutEveryUsableCpuFallsBackToTheMasksOrder) {
+    for (const char* name : {"partial", "beyond_mask"}) {
+        const Topology topology = read_saved(name);
+        EXPECT_FALSE(placement_topology_fits(topology, range(0, 7))) << name;
+        const auto eight = placement_threads(topology, range(0, 7), 8, TB_PLACEMENT_TOPOLOGY);
+        ASSERT_EQ(eight.size(), 8U) << name;
+        for (int cpu = 0; cpu < 8; ++cpu) {
+            EXPECT_EQ(eight[static_cast<std::size_t>(cpu)].cpus, Cpus{cpu}) << name;
+            EXPECT_EQ(eight[static_cast<std::size_t>(cpu)].core_kind, -1) << name;
+        }
+    }
+    // CPUs beyond the mask are no matter when every usable one is listed.
+    EXPECT_TRUE(placement_topology_fits(read_saved("beyond_mask"), range(0, 2)));
+}
+
+// Hand-made topologies that hwloc could give from a damaged file: cores that share a CPU, and
+// CPUs of no kind. A CPU goes to the first core that lists it, so no thread gets it twice and no
+// two threads share it while another is free; a CPU of no kind has no kind in the record (-1),
+// after the known kinds.
+TEST(PlacementTest, SharedCpusGoToOneCoreAndCpusOfNoKindComeLast) {
+    Topology overlapping{};
+    overlapping.known = true;
+    overlapping.kinds = {{range(0, 3), 0, ""}};
+    overlapping.kinds_ranked = true;
+    overlapping.core_list = {{{0, 1}, 0}, {{1, 2}, 0}, {{3}, 0}};
+    const auto one = placement_threads(overlapping, range(0, 3), 1, TB_PLACEMENT_TOPOLOGY);
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_EQ(one[0].cpus, range(0, 3));
+    expect_places(placement_threads(overlapping, range(0, 3), 4, TB_PLACEMENT_TOPOLOGY),
+                  singles({0, 2, 3, 1}, {0, 0, 0, 0}), range(0, 3), "overlapping cores");
+
+    Topology kindless = overlapping;
+    kindless.kinds = {{{2, 3}, 1, "big"}};
+    kindless.core_list = {{{0}, -1}, {{1}, -1}, {{2}, 0}, {{3}, 0}};
+    expect_places(placement_threads(kindless, range(0, 3), 4, TB_PLACEMENT_TOPOLOGY),
+                  singles({2, 3, 0, 1}, {0, 0, -1, -1}), range(0, 3), "CPUs of no kind");
+}
+
+// The record keeps where the threads found themselves: a thread that ran elsewhere than planned
+// is recorded there, with the kind of its CPUs, and gets a sentence; one that ran where planned
+// gets none.
+TEST(PlacementTest, RecordOfARunSaysWhereItsThreadsRan) {
+    PlacementRecord record{};
+    record.topology = read_saved("little_first");
+    record.usable = range(0, 7);
+    const auto planned =
+        placement_threads(record.topology, record.usable, 2, TB_PLACEMENT_TOPOLOGY);
+    ASSERT_EQ(planned.size(), 2U);
+    const std::vector<ThreadCpus> ran = {{{4}, 0, 0}, {range(0, 7), 0, EINVAL}};
+    placement_record_run(&record, TB_OPTIMIZED, TB_RUN_MULTI_CORE, planned, ran);
+    const std::vector<ThreadPlacement>& recorded = record.runs[TB_OPTIMIZED][TB_RUN_MULTI_CORE];
+    ASSERT_EQ(recorded.size(), 2U);
+    EXPECT_EQ(recorded[0].cpus, Cpus{4});
+    EXPECT_EQ(recorded[0].core_kind, 1);
+    EXPECT_EQ(recorded[1].cpus, range(0, 7));
+    EXPECT_EQ(recorded[1].core_kind, -1) << "CPUs of both kinds";
+    ASSERT_EQ(record.misplaced.size(), 1U);
+    EXPECT_EQ(record.misplaced[0],
+              "thread 2 of the Optimized Multi core run was placed on CPU 5 but ran on CPUs 0-7: "
+              "the system refused its binding (Invalid argument)");
 }
 
 TEST(PlacementTest, SchedulersPlacementLeavesEveryThreadUnbound) {
@@ -234,11 +305,58 @@ TEST(TopologyTest, MachineWithoutKindsIsOneKind) {
     EXPECT_TRUE(topology.kinds_ranked);
 }
 
-TEST(TopologyTest, AFileThatHoldsNoTopologyIsNamed) {
+// A named input is used or refused, never replaced by this machine's topology: a saved system
+// tree must be a folder that holds one ("/" does), an XML file a regular file that holds one. A
+// FIFO is refused before it is opened, so nothing waits for a writer.
+TEST(TopologyTest, ANamedTopologyIsUsedOrRefused) {
+    const std::string fifo = testing::TempDir() + "topology_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string empty = testing::TempDir() + "topology_empty";
+    mkdir(empty.c_str(), 0700);
+    const std::string little = saved("little_first");
+    const struct {
+        const char* fsroot;
+        const char* xml;
+        const char* problem;
+    } cases[] = {
+        {nullptr, little.c_str(), ""},
+        {nullptr, TB_TEST_DATA_DIR "/report_full_1.txt",
+         "HWLOC_XMLFILE holds no topology hwloc can read"},
+        {nullptr, TB_TEST_DATA_DIR "/topology/missing.xml",
+         "cannot open HWLOC_XMLFILE: No such file or directory"},
+        {nullptr, "", "cannot open HWLOC_XMLFILE: No such file or directory"},
+        {nullptr, fifo.c_str(), "HWLOC_XMLFILE names a FIFO, not a regular file"},
+        {nullptr, TB_TEST_DATA_DIR, "HWLOC_XMLFILE names a folder, not a regular file"},
+        {"/", little.c_str(), ""},
+        {little.c_str(), nullptr, "HWLOC_FSROOT names a regular file, not a folder"},
+        {"/nonexistent", nullptr, "cannot open HWLOC_FSROOT: No such file or directory"},
+        {empty.c_str(), nullptr, "HWLOC_FSROOT holds no topology hwloc can read"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.fsroot != nullptr ? c.fsroot : "-") + " " +
+                                 (c.xml != nullptr ? c.xml : "-");
+        // hwloc reads the variables too; this test runs no other thread.
+        for (const auto& variable :
+             {std::make_pair("HWLOC_FSROOT", c.fsroot), std::make_pair("HWLOC_XMLFILE", c.xml)}) {
+            if (variable.second != nullptr) {
+                setenv(variable.first, variable.second, 1);
+            } else {
+                unsetenv(variable.first);
+            }
+        }
+        Topology topology;
+        EXPECT_EQ(get_topology(&topology), c.problem[0] == '\0') << what;
+        EXPECT_EQ(topology.known, c.problem[0] == '\0') << what;
+        EXPECT_EQ(topology.problem, c.problem) << what;
+    }
+    unsetenv("HWLOC_FSROOT");
+    unsetenv("HWLOC_XMLFILE");
     Topology topology;
     EXPECT_FALSE(get_topology_from_xml(TB_TEST_DATA_DIR "/topology/missing.xml", &topology));
-    EXPECT_FALSE(topology.known);
-    EXPECT_FALSE(topology.problem.empty());
+    EXPECT_EQ(topology.problem, "cannot open the topology file: No such file or directory");
+    std::remove(fifo.c_str());
+    rmdir(empty.c_str());
 }
 
 } // namespace

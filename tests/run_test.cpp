@@ -441,6 +441,53 @@ TEST_F(RunTest, EngineThreadsOfARunOfSeveralAreBoundRoundTheAffinityMask) {
     EXPECT_EQ(context->settings.placement, TB_PLACEMENT_SCHEDULER);
 }
 
+// A start that binds every bound thread to a CPU no machine here has, which the system refuses.
+ThreadHandle* start_bound_to_missing_cpu(ThreadEntry entry, void* argument, const int* cpus,
+                                         int cpu_count) {
+    const int missing = 1000;
+    return thread_init(entry, argument, cpus != nullptr ? &missing : nullptr,
+                       cpus != nullptr ? 1 : cpu_count);
+}
+
+// A refused binding is recorded as it is (the thread ran on every usable CPU) and warned of,
+// thread by thread, up to the room of the warnings; a benchmark whose threads ran where placed
+// has no such warning.
+TEST_F(RunTest, RefusedBindingsAreRecordedAsTheyAreAndWarnedOf) {
+    tb_warning_texts_t warnings;
+    for (const int threads : {2, 7}) {
+        context->hooks.start_thread = start_bound_to_missing_cpu;
+        configure(TB_MODE_MANUAL, threads, 1.0);
+        ASSERT_EQ(run(), TB_STATUS_OK);
+        tb_benchmark_record_t ran;
+        ASSERT_EQ(tb_get_benchmark_record(context, &ran), TB_STATUS_OK);
+        const std::vector<int> usable = get_affinity_cpus();
+        ASSERT_EQ(ran.placement->place_counts[NO][TB_RUN_MANUAL], threads);
+        for (int i = 0; i < threads; ++i) {
+            const tb_cpu_list_t& cpus = ran.placement->places[NO][TB_RUN_MANUAL][i].cpus;
+            EXPECT_EQ(std::vector<int>(cpus.cpus, cpus.cpus + cpus.count), usable) << i;
+        }
+        ASSERT_EQ(tb_get_run_warning_texts(context, &warnings), TB_STATUS_OK);
+        ASSERT_EQ(warnings.count, std::min(threads, int{TB_WARNING_CAPACITY}));
+        EXPECT_EQ(std::string(warnings.texts[0])
+                      .rfind("thread 1 of the Non optimized Manual run was placed on CPU " +
+                                 std::to_string(usable[0]) + " but ran on CPUs ",
+                             0),
+                  0U)
+            << warnings.texts[0];
+        EXPECT_NE(std::string(warnings.texts[0]).find(": the system refused its binding ("),
+                  std::string::npos);
+        if (threads > TB_WARNING_CAPACITY) {
+            EXPECT_STREQ(warnings.texts[TB_WARNING_CAPACITY - 1],
+                         "3 threads more did not run where they were placed");
+        }
+    }
+    context->hooks.start_thread = thread_init;
+    configure(TB_MODE_MANUAL, 2, 1.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    ASSERT_EQ(tb_get_run_warning_texts(context, &warnings), TB_STATUS_OK);
+    EXPECT_EQ(warnings.count, 0);
+}
+
 // In a Full benchmark the thread count setting is the Multi core run's: the Single core runs'
 // only threads stay unbound all the same, and every thread of the other runs is bound.
 TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {

@@ -64,8 +64,13 @@ TEST(ThreadTest, ThreadGivenACpuRunsOnIt) {
     int seen = -1;
     ThreadHandle* handle = thread_init(note_cpu, &seen, &last, 1);
     ASSERT_NE(handle, nullptr);
-    thread_join(handle);
+    ThreadCpus ran = {{}, -1, -1};
+    thread_join_noting_cpus(handle, &ran);
     EXPECT_EQ(seen, last);
+    // The thread read back the binding it started with.
+    EXPECT_EQ(ran.cpus, std::vector<int>{last});
+    EXPECT_EQ(ran.read_error, 0);
+    EXPECT_EQ(ran.binding_error, 0);
 }
 
 // A thread given several CPUs (a core's) runs on one of them.
@@ -95,8 +100,13 @@ TEST(ThreadTest, ThreadWhoseCpuCannotBeHadRunsUnbound) {
         int seen = -1;
         ThreadHandle* handle = thread_init(note_cpu, &seen, &cpu, 1);
         ASSERT_NE(handle, nullptr) << "CPU " << cpu;
-        thread_join(handle);
+        ThreadCpus ran = {{}, -1, 0};
+        thread_join_noting_cpus(handle, &ran);
         EXPECT_TRUE(seen >= 0 && CPU_ISSET(static_cast<std::size_t>(seen), &mask)) << "CPU " << cpu;
+        // It says so: the binding was refused, and it ran on every CPU of the mask.
+        EXPECT_EQ(ran.binding_error, EINVAL) << "CPU " << cpu;
+        EXPECT_EQ(ran.read_error, 0);
+        EXPECT_EQ(ran.cpus.size(), static_cast<std::size_t>(CPU_COUNT(&mask))) << "CPU " << cpu;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +76,7 @@ bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* res
         return false;
     }
     end_progress(args);
+    app_print_warnings(app_run_warnings(context));
     app_print_run_results(*result);
     return true;
 }
@@ -94,6 +96,7 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args, AppWrittenRepor
     }
     app_print_run_parameters(*args, context);
     bool written = true;
+    std::vector<std::string> warnings;
     for (int number = 1; number <= count; ++number) {
         repetition.number = number;
         tb_result_t& result = results[static_cast<size_t>(number - 1)];
@@ -101,10 +104,13 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args, AppWrittenRepor
         if (app_explain_stopped_benchmark(context, status)) {
             return false;
         }
+        const std::vector<std::string> more = app_run_warnings(context);
+        warnings.insert(warnings.end(), more.begin(), more.end());
         written = app_write_repetition_record(result, context, args->report_name, number, files) &&
                   written;
     }
     end_progress(args);
+    app_print_warnings(warnings);
     tb_result_t median;
     tb_result_median(results.data(), count, &median);
     app_print_run_results(median);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char APP_PROGRAM_NAME[] = "tamrel_benchmark";
 
@@ -91,6 +92,23 @@ void app_warn_before_benchmark(const tb_context_t* context) {
     for (int i = 0; i < warnings.count && i < TB_WARNING_CAPACITY; ++i) {
         std::fprintf(stderr, "%s: %.*s\n", APP_PROGRAM_NAME, TB_WARNING_TEXT_SIZE,
                      warnings.texts[i]);
+    }
+}
+
+std::vector<std::string> app_run_warnings(const tb_context_t* context) {
+    tb_warning_texts_t warnings;
+    std::vector<std::string> texts;
+    if (tb_get_run_warning_texts(context, &warnings) == TB_STATUS_OK) {
+        for (int i = 0; i < warnings.count && i < TB_WARNING_CAPACITY; ++i) {
+            texts.emplace_back(warnings.texts[i], strnlen(warnings.texts[i], TB_WARNING_TEXT_SIZE));
+        }
+    }
+    return texts;
+}
+
+void app_print_warnings(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        std::fprintf(stderr, "%s: %s\n", APP_PROGRAM_NAME, text.c_str());
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
+#include <string>
+#include <vector>
+
 extern const char APP_PROGRAM_NAME[];
 
 /* Whether everything printed to standard output reached it (a full disk or a closed pipe there
@@ -26,6 +29,11 @@ void app_print_run_parameters(AppArgs args, const tb_context_t* context);
  * frequency governor other than performance, a library built with sanitizers or without
  * optimisation. Nothing when none applies. */
 void app_warn_before_benchmark(const tb_context_t* context);
+/* What the library warns of after the context's last benchmark (tb_get_run_warning_texts):
+ * threads that did not run where they were placed. */
+std::vector<std::string> app_run_warnings(const tb_context_t* context);
+/* Says the texts on standard error, one line each after the program's name. */
+void app_print_warnings(const std::vector<std::string>& texts);
 /* The summary of the Non optimized build: the overall result, then every present run; after
  * them, for a Manual benchmark of the Optimized build (-b), that run as "Optimized Manual". */
 void app_print_run_results(tb_result_t result);

@@ -4,6 +4,7 @@
 #include "comment.h"
 
 #include <cstring>
+#include <vector>
 
 namespace tamrel {
 
@@ -32,6 +33,18 @@ const LeadBytes LEAD_BYTES[] = {
 
 const unsigned char CONTINUATION_LOW = 0x80;
 const unsigned char CONTINUATION_HIGH = 0xBF;
+// The marks that reorder right-to-left text, which could make a name or a comment read as
+// another: U+061C, U+200E and U+200F, U+202A to U+202E, U+2066 to U+2069, as UTF-8.
+struct BidiMarks {
+    unsigned char first;
+    unsigned char second;
+    unsigned char last_low;
+    unsigned char last_high;
+};
+const BidiMarks BIDI_MARKS[] = {
+    {0xE2, 0x80, 0x8E, 0x8F}, {0xE2, 0x80, 0xAA, 0xAE}, {0xE2, 0x81, 0xA6, 0xA9}};
+const unsigned char ARABIC_MARK[] = {0xD8, 0x9C};
+
 // C1 control characters, U+0080 to U+009F; encoded as two bytes they begin with 0xC2.
 const unsigned char C1_LOW = 0x80;
 const unsigned char C1_HIGH = 0x9F;
@@ -81,13 +94,27 @@ bool is_c1_byte(unsigned char byte) {
     return in_range(byte, C1_LOW, C1_HIGH);
 }
 
-// A control character: C0 or DEL; C1 encoded as UTF-8; or a lone byte 0x80 to 0x9F, which the
-// 8-bit encodings read as a C1 control and some terminals obey.
+bool is_bidi_mark(const unsigned char* bytes, size_t length) {
+    if (length == 2) {
+        return bytes[0] == ARABIC_MARK[0] && bytes[1] == ARABIC_MARK[1];
+    }
+    for (const BidiMarks& marks : BIDI_MARKS) {
+        if (length == 3 && bytes[0] == marks.first && bytes[1] == marks.second &&
+            in_range(bytes[2], marks.last_low, marks.last_high)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A control character: C0 or DEL; C1 encoded as UTF-8; a lone byte 0x80 to 0x9F, which the
+// 8-bit encodings read as a C1 control and some terminals obey; or a mark that reorders text.
 bool is_control(const unsigned char* bytes, size_t length, bool whole) {
     if (length == 1) {
         return is_c0_control(bytes[0]) || is_c1_byte(bytes[0]);
     }
-    return whole && length == 2 && bytes[0] == C1_LEAD && is_c1_byte(bytes[1]);
+    return whole && ((length == 2 && bytes[0] == C1_LEAD && is_c1_byte(bytes[1])) ||
+                     is_bidi_mark(bytes, length));
 }
 
 struct ShownCharacter {
@@ -128,6 +155,13 @@ void comment_copy(char* field, size_t size, const char* comment) {
         filled += shown.length;
         read += length;
     }
+}
+
+std::string comment_clean(const char* text) {
+    // A character grows at most from one byte to the three of U+FFFD.
+    std::vector<char> field(std::strlen(text) * 3 + 1);
+    comment_copy(field.data(), field.size(), text);
+    return field.data();
 }
 
 } // namespace tamrel

@@ -2,6 +2,7 @@
 #include "context.h"
 
 #include "build_info.h"
+#include "comment.h"
 #include "engines.h"
 #include "outcome.h"
 #include "placement.h"
@@ -65,7 +66,9 @@ tb_context_t* context_create(char* cpu_name, int logical_cores) {
     context->settings.optimization = TB_NON_OPTIMIZED;
     context->settings.benchmark.execution_time = DEFAULT_EXECUTION_TIME;
     context->settings.benchmark.execution_mode = TB_MODE_FULL;
-    context->machine.cpu_name = strdup(skip_leading_blanks(cpu_name != nullptr ? cpu_name : ""));
+    // The name as the system gives it may hold control characters; the reports show it clean.
+    context->machine.cpu_name =
+        strdup(comment_clean(skip_leading_blanks(cpu_name != nullptr ? cpu_name : "")).c_str());
     std::free(cpu_name);
     context->machine.logical_cores = logical_cores;
     tb_set_core_count_limit(context, 0);
@@ -107,7 +110,7 @@ tb_context_t* tb_init(void) {
     if (context != nullptr) {
         context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT,
                                       get_x86_64_level());
-        get_topology(context->machine.topology);
+        context->machine.topology->to_be_read = true;
     }
 #ifdef TB_TEST_HOOKS
     if (context != nullptr) {
@@ -130,6 +133,14 @@ int tb_cleanup(tb_context_t* context) {
 }
 
 namespace tamrel {
+
+const Topology& context_topology(const ContextMachine& machine) {
+    Topology& topology = *machine.topology;
+    if (topology.to_be_read) {
+        get_topology(&topology);
+    }
+    return topology;
+}
 
 bool context_execution_time_is_valid(double seconds) {
     return std::isfinite(seconds) && seconds >= 0.0 && seconds <= TB_MAX_EXECUTION_TIME;

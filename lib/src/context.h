@@ -50,8 +50,8 @@ struct ContextMachine {
     int optimized_engine_count;
     int x86_64_level;
     const EngineBuild* optimized_engine;
-    /* The processor topology, read by tb_init (unknown, and no warning, in a context that
-     * context_create made alone). */
+    /* The processor topology, to be read at its first use in a context of tb_init (through
+     * context_topology; unknown, and no warning, in a context that context_create made alone). */
     Topology* topology;
 };
 
@@ -90,6 +90,9 @@ tb_context_t* context_create(char* cpu_name, int logical_cores);
  * chooses the copy that runs as the Optimized build. */
 void context_set_optimized_engines(tb_context_t* context, const EngineBuild* engines, int count,
                                    int x86_64_level);
+
+/* The machine's processor topology, read now if the context is still to read it. */
+const Topology& context_topology(const ContextMachine& machine);
 
 /* Whether a time per kernel is one tb_set_execution_time accepts: finite, not negative and at
  * most TB_MAX_EXECUTION_TIME. */

@@ -113,6 +113,8 @@ void outcome_record_failure(Outcome* outcome, int thread_number, int thread_coun
 }
 
 void outcome_store(OutcomeStore* store, Outcome&& outcome) {
+    // The warnings of the runs stay with the last outcome, whichever placement its record shares.
+    std::vector<std::string> misplaced = outcome.placement.misplaced;
     auto published = std::make_unique<PlacementRecord>(std::move(outcome.placement));
     const tb_placement_record_t* view = placement_publish(published.get());
     if (!store->placements.empty() && same_view(store->placements.back()->view, *view)) {
@@ -122,6 +124,7 @@ void outcome_store(OutcomeStore* store, Outcome&& outcome) {
     }
     store->outcome = std::move(outcome);
     store->outcome.placement = PlacementRecord();
+    store->outcome.placement.misplaced = std::move(misplaced);
     store->outcome.record.placement = view;
 }
 

@@ -2,12 +2,19 @@
 // threads' places out; run.cpp binds the threads and records the places.
 #include "placement.h"
 
+#include "comment.h"
+#include "report/topology_section.h"
+
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 
 namespace tamrel {
 
 namespace {
+
+// The largest whole number a JSON number (a double) holds exactly: a larger cache size, which no
+// cache has, is recorded as unknown rather than as a near value.
+const unsigned long long LARGEST_EXACT_SIZE = 1ULL << 53U;
 
 // A core's CPUs that the process may use, with the core's kind.
 struct UsableCore {
@@ -20,22 +27,43 @@ bool holds(const std::vector<int>& sorted, int cpu) {
 }
 
 // The cores that hold a usable CPU, fastest kind first and in the machine's order within a kind.
+// A CPU that several cores list belongs to the first of them, so no two threads are given it.
 std::vector<UsableCore> usable_cores(const Topology& topology, const std::vector<int>& usable) {
     std::vector<UsableCore> cores;
+    std::vector<int> taken;
     for (const TopologyCore& core : topology.core_list) {
         UsableCore usable_core = {{}, core.kind};
-        std::copy_if(core.cpus.begin(), core.cpus.end(), std::back_inserter(usable_core.cpus),
-                     [&usable](int cpu) { return holds(usable, cpu); });
+        for (const int cpu : core.cpus) {
+            if (holds(usable, cpu) && std::find(taken.begin(), taken.end(), cpu) == taken.end()) {
+                usable_core.cpus.push_back(cpu);
+                taken.push_back(cpu);
+            }
+        }
         if (!usable_core.cpus.empty()) {
+            std::sort(usable_core.cpus.begin(), usable_core.cpus.end());
             cores.push_back(std::move(usable_core));
         }
     }
     if (topology.kinds_ranked) {
-        // Kinds are listed slowest first, so a higher index is a faster kind.
+        // Kinds are listed slowest first, so a higher index is a faster kind; a core of no kind
+        // (-1) comes last.
         std::stable_sort(cores.begin(), cores.end(),
                          [](const UsableCore& a, const UsableCore& b) { return a.kind > b.kind; });
     }
     return cores;
+}
+
+// Whether every usable CPU is on a core the topology lists: a topology that leaves one out
+// describes some other machine (or this one before a CPU came online), and its cores would put
+// threads together while that CPU sat idle.
+bool lists_every_usable_cpu(const Topology& topology, const std::vector<int>& usable) {
+    std::vector<int> listed;
+    for (const TopologyCore& core : topology.core_list) {
+        listed.insert(listed.end(), core.cpus.begin(), core.cpus.end());
+    }
+    std::sort(listed.begin(), listed.end());
+    return std::all_of(usable.begin(), usable.end(),
+                       [&listed](int cpu) { return holds(listed, cpu); });
 }
 
 // The kind that all of these CPUs are of; -1 when they are of several (or none).
@@ -58,17 +86,18 @@ ThreadPlacement place(const std::vector<int>& cpus, const std::vector<int>& usab
     return {cpus, kind, cpus != usable};
 }
 
-// One thread per CPU round the mask, in ascending order; a lone thread unbound.
+// One thread per CPU round the mask, in ascending order; a lone thread unbound. The kinds are
+// named only by a topology that lists every usable CPU.
 std::vector<ThreadPlacement> place_in_mask_order(const Topology& topology,
                                                  const std::vector<int>& usable, int count) {
-    const int kind = topology.known ? kind_of_cpus(topology, usable) : -1;
+    const bool kinds = placement_topology_fits(topology, usable);
     std::vector<ThreadPlacement> places;
     for (int i = 0; i < count; ++i) {
         if (count == 1 || usable.empty()) {
-            places.push_back(unbound(usable, kind));
+            places.push_back(unbound(usable, kinds ? kind_of_cpus(topology, usable) : -1));
         } else {
             const std::vector<int> cpu = {usable[static_cast<std::size_t>(i) % usable.size()]};
-            places.push_back(place(cpu, usable, topology.known ? kind_of_cpus(topology, cpu) : -1));
+            places.push_back(place(cpu, usable, kinds ? kind_of_cpus(topology, cpu) : -1));
         }
     }
     return places;
@@ -136,7 +165,7 @@ std::vector<ThreadPlacement> place_on_cores(const std::vector<int>& usable,
 } // namespace
 
 bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable) {
-    return topology.known && !usable_cores(topology, usable).empty();
+    return topology.known && !usable.empty() && lists_every_usable_cpu(topology, usable);
 }
 
 std::vector<ThreadPlacement> placement_threads(const Topology& topology,
@@ -146,12 +175,14 @@ std::vector<ThreadPlacement> placement_threads(const Topology& topology,
         return {};
     }
     if (rule == TB_PLACEMENT_SCHEDULER) {
-        const int kind = topology.known ? kind_of_cpus(topology, usable) : -1;
+        const int kind =
+            placement_topology_fits(topology, usable) ? kind_of_cpus(topology, usable) : -1;
         return std::vector<ThreadPlacement>(static_cast<std::size_t>(thread_count),
                                             unbound(usable, kind));
     }
-    const std::vector<UsableCore> cores =
-        topology.known ? usable_cores(topology, usable) : std::vector<UsableCore>();
+    const std::vector<UsableCore> cores = placement_topology_fits(topology, usable)
+                                              ? usable_cores(topology, usable)
+                                              : std::vector<UsableCore>();
     if (rule == PLACEMENT_MASK_ORDER || cores.empty()) {
         return place_in_mask_order(topology, usable, thread_count);
     }
@@ -166,6 +197,51 @@ namespace {
 tb_cpu_list_t cpu_list(const std::vector<int>& cpus) {
     return {cpus.empty() ? nullptr : cpus.data(), static_cast<int>(cpus.size())};
 }
+
+std::string cpus_text(const std::vector<int>& cpus) {
+    return (cpus.size() == 1 ? "CPU " : "CPUs ") + topology_section_cpu_ranges(cpu_list(cpus));
+}
+
+// Why a thread ran elsewhere than planned, in a sentence; empty when it ran where planned.
+std::string misplacement(const ThreadPlacement& planned, const ThreadCpus& ran, int thread,
+                         int build, int kind) {
+    std::string why;
+    if (ran.binding_error != 0) {
+        why = std::string(": the system refused its binding (") + std::strerror(ran.binding_error) +
+              ")";
+    } else if (ran.read_error != 0) {
+        why = std::string(": its CPUs cannot be read back (") + std::strerror(ran.read_error) + ")";
+    } else if (ran.cpus == planned.cpus) {
+        return "";
+    }
+    const std::string ran_on = ran.cpus.empty() ? "CPUs unknown" : "on " + cpus_text(ran.cpus);
+    return "thread " + std::to_string(thread + 1) + " of the " + TB_OPTIMIZATION_NAMES[build] +
+           " " + TB_RUN_TYPE_NAMES[kind] + " run was placed on " + cpus_text(planned.cpus) +
+           " but ran " + ran_on + why;
+}
+
+} // namespace
+
+void placement_record_run(PlacementRecord* placement, int build, int kind,
+                          const std::vector<ThreadPlacement>& planned,
+                          const std::vector<ThreadCpus>& ran) {
+    const bool kinds = placement_topology_fits(placement->topology, placement->usable);
+    std::vector<ThreadPlacement>& recorded = placement->runs[build][kind];
+    recorded = planned;
+    for (std::size_t i = 0; i < ran.size() && i < planned.size(); ++i) {
+        const std::string sentence =
+            misplacement(planned[i], ran[i], static_cast<int>(i), build, kind);
+        if (sentence.empty()) {
+            continue;
+        }
+        placement->misplaced.push_back(sentence);
+        recorded[i].cpus = ran[i].cpus;
+        recorded[i].core_kind = kinds ? kind_of_cpus(placement->topology, ran[i].cpus) : -1;
+        recorded[i].bound = ran[i].cpus != placement->usable;
+    }
+}
+
+namespace {
 
 int recorded_rule(const PlacementRecord& placement) {
     if (placement.mode == TB_PLACEMENT_SCHEDULER) {
@@ -191,12 +267,22 @@ void publish_topology(PlacementRecord* placement) {
     view.cores = topology.cores;
     view.logical_cpus = topology.logical_cpus;
     for (const TopologyCache& cache : topology.caches) {
+        const long long size =
+            cache.size_bytes <= LARGEST_EXACT_SIZE ? static_cast<long long>(cache.size_bytes) : -1;
         placement->cache_view.push_back(
-            {cache.level, cache.type, cache.size_bytes, cache.count, cache.instances});
+            {cache.level, cache.type, size, cache.count, cache.instances});
     }
+    // Names as hwloc gives them may hold control characters or bytes that are no UTF-8; the
+    // record and the reports take them cleaned as the comment is.
+    placement->kind_names.clear();
     for (const TopologyKind& kind : topology.kinds) {
-        placement->kind_view.push_back({cpu_list(kind.cpus), kind.efficiency,
-                                        kind.name.empty() ? nullptr : kind.name.c_str()});
+        placement->kind_names.push_back(comment_clean(kind.name.c_str()));
+    }
+    for (std::size_t i = 0; i < topology.kinds.size(); ++i) {
+        const TopologyKind& kind = topology.kinds[i];
+        const std::string& name = placement->kind_names[i];
+        placement->kind_view.push_back(
+            {cpu_list(kind.cpus), kind.efficiency, name.empty() ? nullptr : name.c_str()});
     }
     view.caches = placement->cache_view.data();
     view.cache_count = static_cast<int>(placement->cache_view.size());

@@ -6,8 +6,10 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
+#include "platform/thread.h"
 #include "platform/topology.h"
 
+#include <string>
 #include <vector>
 
 namespace tamrel {
@@ -34,7 +36,8 @@ std::vector<ThreadPlacement> placement_threads(const Topology& topology,
                                                const std::vector<int>& usable, int thread_count,
                                                int rule);
 
-/* Whether the topology rule can place threads on these usable CPUs, or falls back. */
+/* Whether the topology rule can place threads on these usable CPUs, or falls back to the mask's
+ * order: it can when the topology is known and lists every usable CPU. */
 bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable);
 
 /* What a benchmark's placement depended on and where each run's threads ran, indexed like
@@ -48,12 +51,23 @@ struct PlacementRecord { // NOLINT(bugprone-reserved-identifier)
     /* The CPUs the process could use when the benchmark started. */
     std::vector<int> usable;
     std::vector<ThreadPlacement> runs[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
+    /* One sentence for each thread that did not run where it was placed, in the order met. */
+    std::vector<std::string> misplaced;
     /* What placement_publish made of the above, pointing into it. */
     tb_placement_record_t view;
     std::vector<tb_cache_record_t> cache_view;
     std::vector<tb_core_kind_record_t> kind_view;
+    std::vector<std::string> kind_names;
     std::vector<tb_thread_place_t> place_view[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
 };
+
+/* Records where the threads of a run found themselves as they started (`ran`, in start order,
+ * one for each thread that started) in place of their planned places (`planned`); each thread
+ * whose CPUs differ from its plan, or whose binding the system refused, gets a sentence in
+ * `misplaced`. */
+void placement_record_run(PlacementRecord* placement, int build, int kind,
+                          const std::vector<ThreadPlacement>& planned,
+                          const std::vector<ThreadCpus>& ran);
 
 /* Makes the public view of the placement record anew from what it holds now, and returns it; it
  * stays valid until the record changes and is published again. */

@@ -114,9 +114,11 @@ bool start_run_threads(const RunInputs& inputs, const RunTask& task, ProgressRel
     return true;
 }
 
-void join_run_threads(RunThreads* run) {
+// Joins the started threads, noting where each found itself as it started.
+void join_run_threads(RunThreads* run, std::vector<ThreadCpus>* ran) {
+    ran->assign(static_cast<size_t>(run->started), ThreadCpus{});
     for (int i = 0; i < run->started; ++i) {
-        thread_join(run->handles[i]);
+        thread_join_noting_cpus(run->handles[i], &(*ran)[static_cast<size_t>(i)]);
     }
 }
 
@@ -171,8 +173,10 @@ int execute_run(const RunInputs& inputs, const RunTask& task, ProgressRelay* rel
     } else {
         const std::vector<ThreadPlacement> places = place_run(outcome->placement, task);
         const bool started = start_run_threads(inputs, task, relay, places, &run, outcome);
-        outcome->placement.runs[task.optimization][task.run_type] = places;
-        join_run_threads(&run);
+        std::vector<ThreadCpus> ran;
+        join_run_threads(&run, &ran);
+        // The record says where the threads ran, which a refused binding leaves other than planned.
+        placement_record_run(&outcome->placement, task.optimization, task.run_type, places, ran);
         if (started) {
             status = every_thread_had_its_memory(&run, count, outcome)
                          ? TB_STATUS_OK
@@ -227,7 +231,8 @@ void finish_result(const tb_context_t& context, const Plan& plan, Outcome* outco
 int build_outcome(const tb_context_t& context, Outcome* outcome) {
     record_begin(&outcome->record, context.settings, context.machine,
                  context.hooks.cpu_sysfs_folder);
-    outcome->placement = placement_begin(*context.machine.topology, context.settings.placement);
+    outcome->placement =
+        placement_begin(context_topology(context.machine), context.settings.placement);
     const Plan plan = plan_make(context.settings, context.machine);
     if (plan.status == TB_STATUS_TOO_MANY_THREADS) {
         outcome_record_failure(outcome, 0, plan.refused_thread_count, 0);

@@ -55,8 +55,11 @@ void corrupt_expected_value(ContextHooks* hooks, const char* setting) {
     hooks->expected_values[build] = &g_corrupted_values;
 }
 
-// Starts an engine thread, first taking the memory of the chosen one of its run. The first thread
-// of a run is the one with the progress handler.
+// The CPU every bound engine thread is bound to in place of its own; -1 for none.
+int g_binding_cpu = -1;
+
+// Starts an engine thread, first taking the memory of the chosen one of its run (the first
+// thread of a run is the one with the progress handler) and binding it to the switch's CPU.
 ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, const int* cpus,
                                      int cpu_count) {
     auto* block = static_cast<tb_core_args_t*>(argument);
@@ -64,7 +67,20 @@ ThreadHandle* start_thread_with_hook(ThreadEntry entry, void* argument, const in
     if (g_threads_started == g_thread_without_memory) {
         block->allocate_zeroed = allocate_nothing;
     }
+    if (g_binding_cpu >= 0 && cpus != nullptr && cpu_count > 0) {
+        return thread_init(entry, argument, &g_binding_cpu, 1);
+    }
     return thread_init(entry, argument, cpus, cpu_count);
+}
+
+void bind_elsewhere(ContextHooks* hooks, const char* setting) {
+    char* end = nullptr;
+    const long cpu = std::strtol(setting, &end, 10);
+    if (end == setting || *end != '\0' || cpu < 0 || cpu > 65535) {
+        return;
+    }
+    g_binding_cpu = static_cast<int>(cpu);
+    hooks->start_thread = start_thread_with_hook;
 }
 
 void take_engine_memory(ContextHooks* hooks, const char* setting) {
@@ -111,6 +127,10 @@ void test_hooks_apply(ContextHooks* hooks) {
     const char* memory = std::getenv("TB_TEST_ENGINE_OUT_OF_MEMORY");
     if (memory != nullptr) {
         take_engine_memory(hooks, memory);
+    }
+    const char* binding = std::getenv("TB_TEST_BIND_TO_CPU");
+    if (binding != nullptr) {
+        bind_elsewhere(hooks, binding);
     }
     test_hooks_apply_to_reports();
 }

@@ -7,6 +7,8 @@
  *   thousandth, so its verification fails there.
  * - TB_TEST_ENGINE_OUT_OF_MEMORY=N: engine thread N (from 1) of every run cannot get its
  *   records; with 0, no verification pass can.
+ * - TB_TEST_BIND_TO_CPU=N: every engine thread that is to be bound is bound to CPU N in place of
+ *   its own CPUs; a CPU the system does not have makes it refuse the binding.
  * - TB_TEST_SIGNAL_WHILE_WRITING=N: signal N is sent to the process while each report is
  *   written, after its temporary file is whole and before it replaces the report; also for a
  *   file of tb_write_report_file, which applies this switch itself. */

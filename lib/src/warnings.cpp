@@ -4,12 +4,14 @@
 
 #include "build_info.h"
 #include "context.h"
+#include "outcome.h"
 #include "placement.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tamrel {
 
@@ -50,7 +52,7 @@ bool threads_share_processors(const ContextSettings& settings, const ContextMach
 // Why the topology rule cannot place this benchmark's threads; empty when it can, or does not
 // place them (the scheduler's placement, or a context made without a reading of the topology).
 std::string topology_problem(const ContextSettings& settings, const ContextMachine& machine) {
-    const Topology& topology = *machine.topology;
+    const Topology& topology = context_topology(machine);
     if (settings.placement != TB_PLACEMENT_TOPOLOGY ||
         (!topology.known && topology.problem.empty())) {
         return "";
@@ -60,7 +62,7 @@ std::string topology_problem(const ContextSettings& settings, const ContextMachi
     }
     return placement_topology_fits(topology, get_affinity_cpus())
                ? ""
-               : "it holds none of the CPUs this process may use";
+               : "it does not list every CPU this process may use";
 }
 
 } // namespace
@@ -129,5 +131,24 @@ int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnin
         return TB_STATUS_NULL_POINTER;
     }
     warnings_make(context->settings, context->machine, context->hooks.cpu_sysfs_folder, warnings);
+    return TB_STATUS_OK;
+}
+
+int tb_get_run_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings) {
+    if (context == nullptr || warnings == nullptr) {
+        return TB_STATUS_NULL_POINTER;
+    }
+    std::memset(warnings, 0, sizeof *warnings);
+    const std::vector<std::string>& misplaced = context->last->outcome.placement.misplaced;
+    const std::size_t count = misplaced.size();
+    for (std::size_t i = 0; i < count && warnings->count < TB_WARNING_CAPACITY; ++i) {
+        const bool last_room = warnings->count == TB_WARNING_CAPACITY - 1;
+        if (last_room && count > TB_WARNING_CAPACITY) {
+            std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
+                          "%zu threads more did not run where they were placed", count - i);
+        } else {
+            std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE, "%s", misplaced[i].c_str());
+        }
+    }
     return TB_STATUS_OK;
 }

@@ -6,14 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace tamrel {
 
 namespace {
 
 const char CORE_TYPE_INFO[] = "CoreType";
+const char XML_FILE_VARIABLE[] = "HWLOC_XMLFILE";
+const char FSROOT_VARIABLE[] = "HWLOC_FSROOT";
+// A saved topology of the largest machines is a few megabytes; a file far beyond that is no
+// topology, and reading stops there.
+const off_t MAX_XML_BYTES = 64 << 20;
 
 std::vector<int> cpus_of(hwloc_const_bitmap_t set) {
     std::vector<int> cpus;
@@ -52,7 +61,7 @@ const hwloc_obj_type_t CACHE_TYPES[] = {HWLOC_OBJ_L1CACHE,  HWLOC_OBJ_L2CACHE, H
 void add_cache(std::vector<TopologyCache>* caches, hwloc_obj_t cache) {
     const int level = static_cast<int>(cache->attr->cache.depth);
     const char* type = cache_type_name(cache->attr->cache.type);
-    const auto size = static_cast<long long>(cache->attr->cache.size);
+    const unsigned long long size = cache->attr->cache.size;
     const int count = hwloc_bitmap_weight(cache->cpuset);
     for (TopologyCache& known : *caches) {
         if (known.level == level && std::strcmp(known.type, type) == 0 &&
@@ -120,7 +129,7 @@ int kind_of_cpu(const Topology& topology, int cpu) {
             return static_cast<int>(kind);
         }
     }
-    return 0;
+    return -1;
 }
 
 // The cores in hwloc's logical order; a machine that shows no core objects has one core per
@@ -155,45 +164,150 @@ void clear(Topology* topology) {
     topology->known = false;
 }
 
-// Loads with hwloc's defaults (and so its environment), or from the XML file when one is given.
-bool read_with(Topology* topology, const char* xml_path) {
-    clear(topology);
+// What a file that is not a regular one is, for the problem that names it.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return S_ISSOCK(mode) ? "a socket" : S_ISREG(mode) ? "a regular file" : "not a plain file";
+}
+
+bool refuse(Topology* topology, const std::string& problem) {
+    topology->problem = problem;
+    return false;
+}
+
+// Reads the whole of a saved XML file. Its kind is checked before it is opened, and again on
+// what was opened (without waiting for a writer), so a FIFO or a device never blocks the read.
+bool read_xml_file(const char* path, const char* name, std::string* text, Topology* topology) {
+    struct stat status = {};
+    if (stat(path, &status) != 0) {
+        return refuse(topology, std::string("cannot open ") + name + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return refuse(topology, std::string(name) + " names " + file_kind(status.st_mode) +
+                                    ", not a regular file");
+    }
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return refuse(topology, std::string("cannot open ") + name + ": " + std::strerror(errno));
+    }
+    char buffer[65536];
+    ssize_t got = 0;
+    bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    while (regular && static_cast<off_t>(text->size()) <= MAX_XML_BYTES &&
+           (got = read(descriptor, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno != EINTR) {
+            close(descriptor);
+            return refuse(topology,
+                          std::string("cannot read ") + name + ": " + std::strerror(errno));
+        }
+        text->append(buffer, got > 0 ? static_cast<size_t>(got) : 0U);
+    }
+    close(descriptor);
+    if (!regular || static_cast<off_t>(text->size()) > MAX_XML_BYTES) {
+        return refuse(topology, std::string(name) + " holds no topology hwloc can read");
+    }
+    return true;
+}
+
+// Where the topology comes from: this machine (hwloc's defaults), a saved XML text, or the
+// saved system tree that HWLOC_FSROOT names (hwloc reads that variable itself).
+struct Source {
+    const std::string* xml;
+    bool fsroot;
+    const char* name;
+};
+
+// Points hwloc at the source before the load. A saved system tree may only be read by hwloc's
+// Linux reader: its others would describe this machine in its place when the tree is no system's.
+bool choose_source(hwloc_topology_t machine, const Source& source, Topology* topology) {
+    if (source.xml != nullptr &&
+        hwloc_topology_set_xmlbuffer(machine, source.xml->c_str(),
+                                     static_cast<int>(source.xml->size()) + 1) != 0) {
+        return refuse(topology, std::string(source.name) + " holds no topology hwloc can read");
+    }
+    if (source.fsroot && (hwloc_topology_set_components(
+                              machine, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST, "x86") != 0 ||
+                          hwloc_topology_set_components(
+                              machine, HWLOC_TOPOLOGY_COMPONENTS_FLAG_BLACKLIST, "no_os") != 0)) {
+        return refuse(topology, std::string("hwloc cannot read ") + source.name + " alone");
+    }
+    return true;
+}
+
+bool read_with(Topology* topology, const Source& source) {
     hwloc_topology_t machine = nullptr;
     if (hwloc_topology_init(&machine) != 0) {
-        topology->problem = "hwloc cannot start";
-        return false;
+        return refuse(topology, "hwloc cannot start");
     }
     // hwloc leaves instruction caches out unless asked for them.
     hwloc_topology_set_icache_types_filter(machine, HWLOC_TYPE_FILTER_KEEP_ALL);
-    if (xml_path != nullptr && hwloc_topology_set_xml(machine, xml_path) != 0) {
-        topology->problem = std::string("hwloc cannot read ") + xml_path;
+    if (!choose_source(machine, source, topology)) {
         hwloc_topology_destroy(machine);
         return false;
     }
     errno = 0;
     if (hwloc_topology_load(machine) != 0) {
-        topology->problem = std::string("hwloc cannot load the topology: ") +
-                            (errno != 0 ? std::strerror(errno) : "unknown reason");
+        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown reason";
         hwloc_topology_destroy(machine);
-        return false;
+        return refuse(topology, source.xml != nullptr || source.fsroot
+                                    ? std::string(source.name) + " holds no topology hwloc can read"
+                                    : "hwloc cannot load the topology: " + reason);
     }
     read_loaded(machine, topology);
     hwloc_topology_destroy(machine);
     topology->known = !topology->core_list.empty();
-    if (!topology->known) {
-        topology->problem = "hwloc shows no processors";
+    return topology->known || refuse(topology, "hwloc shows no processors");
+}
+
+bool read_xml(const char* path, const char* name, Topology* topology) {
+    std::string text;
+    if (!read_xml_file(path, name, &text, topology)) {
+        return false;
     }
-    return topology->known;
+    return read_with(topology, {&text, false, name});
+}
+
+bool read_fsroot(const char* path, Topology* topology) {
+    struct stat status = {};
+    if (stat(path, &status) != 0) {
+        return refuse(topology,
+                      std::string("cannot open ") + FSROOT_VARIABLE + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return refuse(topology, std::string(FSROOT_VARIABLE) + " names " +
+                                    file_kind(status.st_mode) + ", not a folder");
+    }
+    return read_with(topology, {nullptr, true, FSROOT_VARIABLE});
 }
 
 } // namespace
 
 bool get_topology(Topology* topology) {
-    return read_with(topology, nullptr);
+    clear(topology);
+    // hwloc's Linux reader takes the system tree's folder from the variable itself.
+    const char* fsroot = std::getenv(FSROOT_VARIABLE);
+    const char* xml_file = std::getenv(XML_FILE_VARIABLE);
+    // hwloc takes a system tree before an XML file when both are named.
+    if (fsroot != nullptr) {
+        return read_fsroot(fsroot, topology);
+    }
+    if (xml_file != nullptr) {
+        return read_xml(xml_file, XML_FILE_VARIABLE, topology);
+    }
+    return read_with(topology, {nullptr, false, "this machine"});
 }
 
 bool get_topology_from_xml(const char* path, Topology* topology) {
-    return read_with(topology, path);
+    clear(topology);
+    return read_xml(path, "the topology file", topology);
 }
 
 } // namespace tamrel

@@ -13,7 +13,8 @@ struct TopologyCache {
     int level;
     /* "unified", "data" or "instruction". */
     const char* type;
-    long long size_bytes;
+    /* As hwloc gives it: hwloc's own type, whose values a signed one would not all hold. */
+    unsigned long long size_bytes;
     /* Logical CPUs that share each instance. */
     int count;
     int instances;
@@ -28,7 +29,8 @@ struct TopologyKind {
     std::string name;
 };
 
-/* One core: its logical CPUs (ascending) and the index of its kind in Topology::kinds. */
+/* One core: its logical CPUs (ascending) and the index of its kind in Topology::kinds, -1 when
+ * hwloc puts them in none. */
 struct TopologyCore {
     std::vector<int> cpus;
     int kind;
@@ -51,11 +53,18 @@ struct Topology {
     bool kinds_ranked;
     /* Every core in hwloc's order (package by package, as the machine is built). */
     std::vector<TopologyCore> core_list;
+    /* True in a record that get_topology is still to fill: a benchmark context reads the
+     * topology when a benchmark or its warnings first need it, so showing the version reads
+     * none. */
+    bool to_be_read;
 };
 
-/* Reads this machine's topology with hwloc's defaults, which also honour its environment
- * (HWLOC_XMLFILE with HWLOC_THISSYSTEM=1 loads a saved topology, HWLOC_FSROOT a saved system
- * tree). False, with topology->known false and the problem named, when hwloc gives none. */
+/* Reads the topology the threads are to be placed by: the saved system tree that HWLOC_FSROOT
+ * names (a folder), else the saved hwloc XML file that HWLOC_XMLFILE names, as hwloc would take
+ * them; else this machine's, with hwloc's defaults. A named input is used or refused, never
+ * replaced by this machine's, whichever XML reader hwloc has: one of the wrong kind (refused
+ * before it is opened, so a FIFO never blocks), one that cannot be read and one that holds no
+ * topology give false, with topology->known false and the problem named. */
 bool get_topology(Topology* topology);
 /* The same from a saved hwloc XML file. */
 bool get_topology_from_xml(const char* path, Topology* topology);

@@ -107,9 +107,10 @@ void add_machine(Json* system, const tb_benchmark_record_t& record) {
     object[key(TB_KEY_SYSTEM_WALL_TIME)] = timed ? number(record.wall_time) : Json(nullptr);
 }
 
+// A hand-made public record may hold null lists with counts: they read as empty.
 Json cpu_array(const tb_cpu_list_t& list) {
     Json array = Json::array();
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; list.cpus != nullptr && i < list.count; ++i) {
         array.push_back(list.cpus[i]);
     }
     return array;
@@ -117,12 +118,14 @@ Json cpu_array(const tb_cpu_list_t& list) {
 
 Json caches_array(const tb_placement_record_t& placement) {
     Json caches = Json::array();
-    for (int i = 0; i < placement.cache_count; ++i) {
+    for (int i = 0; placement.caches != nullptr && i < placement.cache_count; ++i) {
         const tb_cache_record_t& cache = placement.caches[i];
         Json entry;
         entry[key(TB_KEY_CACHE_LEVEL)] = cache.level;
         entry[key(TB_KEY_CACHE_TYPE)] = cache.type != nullptr ? cache.type : "";
-        entry[key(TB_KEY_CACHE_SIZE_BYTES)] = cache.size_bytes;
+        // Negative: unknown (tb_cache_record_t).
+        entry[key(TB_KEY_CACHE_SIZE_BYTES)] =
+            cache.size_bytes >= 0 ? Json(cache.size_bytes) : Json(nullptr);
         entry[key(TB_KEY_CACHE_COUNT)] = cache.count;
         caches.push_back(std::move(entry));
     }
@@ -131,7 +134,7 @@ Json caches_array(const tb_placement_record_t& placement) {
 
 Json kinds_array(const tb_placement_record_t& placement) {
     Json kinds = Json::array();
-    for (int i = 0; i < placement.core_kind_count; ++i) {
+    for (int i = 0; placement.core_kinds != nullptr && i < placement.core_kind_count; ++i) {
         const tb_core_kind_record_t& kind = placement.core_kinds[i];
         Json entry;
         entry[key(TB_KEY_KIND_CPUS)] = cpu_array(kind.cpus);
@@ -214,7 +217,7 @@ Json placement_array(const tb_benchmark_record_t& record, int build, int kind) {
     const tb_placement_record_t* placement = record.placement;
     const tb_run_record_t& ran = record.runs[build][kind];
     const int source = ran.copy_of >= 0 && ran.copy_of < TB_RUN_TYPE_COUNT ? ran.copy_of : kind;
-    if (placement == nullptr || ran.valid == 0 ||
+    if (placement == nullptr || ran.valid == 0 || placement->places[build][source] == nullptr ||
         placement->place_counts[build][source] != ran.thread_count) {
         return Json(nullptr);
     }

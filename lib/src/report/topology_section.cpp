@@ -30,10 +30,13 @@ std::string counted(long long count, const char* one, const char* many) {
 }
 
 // A cache size in megabytes, whole or with one decimal ("18 MB", "1.5 MB"), or below one
-// megabyte in kilobytes.
+// megabyte in kilobytes; "of unknown size" for a negative one (tb_cache_record_t).
 std::string size_text(long long bytes) {
     const long long megabyte = 1024LL * 1024LL;
     char text[32];
+    if (bytes < 0) {
+        return "of unknown size";
+    }
     if (bytes >= megabyte) {
         const double megabytes = static_cast<double>(bytes) / static_cast<double>(megabyte);
         std::snprintf(text, sizeof text, bytes % megabyte == 0 ? "%.0f MB" : "%.1f MB", megabytes);
@@ -46,9 +49,9 @@ std::string size_text(long long bytes) {
 // The caches of the highest level: "L3 18 MB", or "L3 2 x 32 MB" for one per package.
 std::string last_level_caches(const tb_placement_record_t& placement) {
     const tb_cache_record_t* last = nullptr;
-    for (int i = 0; i < placement.cache_count; ++i) {
+    for (int i = 0; placement.caches != nullptr && i < placement.cache_count; ++i) {
         const tb_cache_record_t& cache = placement.caches[i];
-        if (std::strcmp(cache.type, "instruction") != 0 &&
+        if (cache.type != nullptr && std::strcmp(cache.type, "instruction") != 0 &&
             (last == nullptr || cache.level > last->level ||
              (cache.level == last->level && cache.size_bytes > last->size_bytes))) {
             last = &cache;
@@ -65,9 +68,12 @@ std::string last_level_caches(const tb_placement_record_t& placement) {
 }
 
 std::string one_place(const tb_placement_record_t& placement, const tb_thread_place_t& place) {
+    if (place.cpus.cpus == nullptr || place.cpus.count < 1) {
+        return "CPUs unknown";
+    }
     std::string text =
         (place.cpus.count == 1 ? "CPU " : "CPUs ") + topology_section_cpu_ranges(place.cpus);
-    if (placement.core_kind_count > 1 && place.core_kind >= 0 &&
+    if (placement.core_kinds != nullptr && placement.core_kind_count > 1 && place.core_kind >= 0 &&
         place.core_kind < placement.core_kind_count) {
         const tb_core_kind_record_t& kind = placement.core_kinds[place.core_kind];
         text += " (" +
@@ -79,8 +85,8 @@ std::string one_place(const tb_placement_record_t& placement, const tb_thread_pl
 }
 
 bool same_cpus(const tb_cpu_list_t& a, const tb_cpu_list_t& b) {
-    if (a.count != b.count) {
-        return false;
+    if (a.count != b.count || a.cpus == nullptr || b.cpus == nullptr) {
+        return a.count == b.count && a.cpus == b.cpus;
     }
     for (int i = 0; i < a.count; ++i) {
         if (a.cpus[i] != b.cpus[i]) {
@@ -137,7 +143,7 @@ bool any_run(const tb_benchmark_record_t& record) {
 
 std::string topology_section_cpu_ranges(const tb_cpu_list_t& list) {
     std::string text;
-    for (int i = 0; i < list.count;) {
+    for (int i = 0; list.cpus != nullptr && i < list.count;) {
         int end = i;
         while (end + 1 < list.count && list.cpus[end + 1] == list.cpus[end] + 1) {
             ++end;
@@ -167,6 +173,9 @@ std::string topology_section_summary(const tb_placement_record_t& placement) {
 
 std::string topology_section_places(const tb_placement_record_t& placement,
                                     const tb_thread_place_t* places, int count) {
+    if (places == nullptr) {
+        return "unknown";
+    }
     bool alike = count > 1;
     for (int i = 1; alike && i < count; ++i) {
         alike = same_cpus(places[i].cpus, places[0].cpus);

@@ -69,7 +69,7 @@ typedef enum tb_record_value_t {
     /* system.topology.caches[] */                                                                 \
     X(TB_KEY_CACHE_LEVEL, TB_KEY_TOPOLOGY_CACHES, "level", TB_VALUE_COUNT, 0, 3)                   \
     X(TB_KEY_CACHE_TYPE, TB_KEY_TOPOLOGY_CACHES, "type", TB_VALUE_TEXT, 0, 3)                      \
-    X(TB_KEY_CACHE_SIZE_BYTES, TB_KEY_TOPOLOGY_CACHES, "size_bytes", TB_VALUE_COUNT, 0, 3)         \
+    X(TB_KEY_CACHE_SIZE_BYTES, TB_KEY_TOPOLOGY_CACHES, "size_bytes", TB_VALUE_COUNT, 1, 3)         \
     X(TB_KEY_CACHE_COUNT, TB_KEY_TOPOLOGY_CACHES, "count", TB_VALUE_COUNT, 0, 3)                   \
     /* system.topology.core_kinds[] */                                                             \
     X(TB_KEY_KIND_CPUS, TB_KEY_TOPOLOGY_CORE_KINDS, "cpus", TB_VALUE_LIST, 0, 3)                   \

@@ -243,6 +243,12 @@ typedef struct tb_warning_texts_t {
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the texts filled. */
 TB_API int tb_get_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings);
 
+/* The warnings of the last benchmark's runs, in the same form: one for each engine thread that
+ * did not run where it was placed (the system refused its binding, or it found itself on other
+ * CPUs than planned), which its benchmark record shows where it ran; past TB_WARNING_CAPACITY,
+ * the last one says how many threads more. None before the first benchmark. */
+TB_API int tb_get_run_warning_texts(const tb_context_t* context, tb_warning_texts_t* warnings);
+
 /* Writes the text report (CR LF line ends) to path, through a new file next to it that replaces
  * the previous report only once it is whole and synced. The record's date and comment are read
  * no further than their arrays. Statuses:
@@ -342,6 +348,8 @@ typedef struct tb_cache_record_t {
     int level;
     /* "unified", "data" or "instruction". */
     const char* type;
+    /* In bytes, at most 2^53 (the largest whole number a JSON number holds exactly); -1 when
+     * unknown: hwloc gave a larger size, which no cache has. */
     long long size_bytes;
     /* Logical CPUs that share each of them, and how many of them the machine has. */
     int count;
