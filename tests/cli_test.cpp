@@ -409,7 +409,7 @@ TEST(CliTest, ANamedTopologyThatCannotBeUsedIsRefused) {
         options.prepare = [](const std::string& directory) {
             ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
         };
-        const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, 60.0, options);
+        const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, BENCHMARK_SECONDS, options);
         ASSERT_FALSE(run.timed_out) << c.problem;
         ASSERT_EQ(run.exit_status, 0) << run.err;
         EXPECT_NE(run.err.find("tamrel_benchmark: the processor topology cannot be used (" +

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -156,6 +157,22 @@ std::function<void(const std::string&)> bad_new_record(std::function<void(Json&)
         change(record);
         write_record(directory, "new.json", record);
     };
+}
+
+// A good old record beside the golden Full record with its topology and places
+// (tests/data/record_full_6.json), changed.
+std::function<void(const std::string&)> bad_new_topology(std::function<void(Json&)> change) {
+    return [change](const std::string& directory) {
+        write_record(directory, "old.json", manual_record());
+        std::ifstream golden(TB_TEST_DATA_DIR "/record_full_6.json");
+        Json record = Json::parse(golden);
+        change(record);
+        write_record(directory, "new.json", record);
+    };
+}
+
+std::string not_a_record(const std::string& what) {
+    return "tamrel_compare: 'new.json': not a benchmark record: " + what + "\n";
 }
 
 std::string usage_error(const std::string& message) {
@@ -446,6 +463,49 @@ std::vector<CompareCase> compare_cases() {
          nullptr, "",
          "tamrel_compare: 'new.json': not a benchmark record: 'builds[0].runs[0].name' names no "
          "run type ('Octa core')\n"},
+        // The topology and the threads' places are checked as strictly as the rest, and no number
+        // in them overflows what reads it.
+        {"placement_as_text", OLD_NEW,
+         bad_new_topology([](Json& r) { r["builds"][0]["runs"][0]["placement"] = "garbage"; }), 1,
+         nullptr, "",
+         not_a_record(
+             "'builds[0].runs[0].placement' is not a list of a place per thread, or null")},
+        {"place_per_thread", OLD_NEW,
+         bad_new_topology([](Json& r) { r["builds"][0]["runs"][1]["placement"].erase(0); }), 1,
+         nullptr, "",
+         not_a_record(
+             "'builds[0].runs[1].placement' is not a list of a place per thread, or null")},
+        {"core_kind_out_of_range", OLD_NEW, bad_new_topology([](Json& r) {
+             r["builds"][0]["runs"][0]["placement"][0]["core_kind"] = 999;
+         }),
+         1, nullptr, "",
+         not_a_record("'builds[0].runs[0].placement[0].core_kind' is not a whole number from 0 "
+                      "to 1, or null")},
+        {"core_kind_without_a_topology", OLD_NEW,
+         bad_new_topology([](Json& r) { r["system"]["topology"] = nullptr; }), 1, nullptr, "",
+         not_a_record("'builds[0].runs[0].placement[0].core_kind' is not null, or the index of a "
+                      "kind of core in system.topology")},
+        {"negative_packages", OLD_NEW,
+         bad_new_topology([](Json& r) { r["system"]["topology"]["packages"] = -1; }), 1, nullptr,
+         "", not_a_record("'system.topology.packages' is not a whole number from 0 to 2147483647")},
+        {"cpu_near_2_to_63", OLD_NEW, bad_new_topology([](Json& r) {
+             r["system"]["topology"]["core_kinds"][0]["cpus"] = {0, 9223372036854775807LL};
+         }),
+         1, nullptr, "",
+         not_a_record("'system.topology.core_kinds[0].cpus' is not a list of CPU numbers, "
+                      "ascending, from 0 to 1048576")},
+        {"cpu_beyond_2_to_63", OLD_NEW, bad_new_topology([](Json& r) {
+             r["builds"][0]["runs"][0]["placement"][0]["cpus"] = {18446744073709551615ULL};
+         }),
+         1, nullptr, "",
+         not_a_record("'builds[0].runs[0].placement[0].cpus' is not a list of CPU numbers, "
+                      "ascending, from 0 to 1048576")},
+        {"cache_of_negative_size", OLD_NEW, bad_new_topology([](Json& r) {
+             r["system"]["topology"]["caches"][0]["size_bytes"] = -5000;
+         }),
+         1, nullptr, "",
+         not_a_record("'system.topology.caches[0].size_bytes' is not a whole number from 0 to "
+                      "2^53, or null")},
         // Every file is checked and named.
         {"both_bad", OLD_NEW,
          [](const std::string& directory) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,10 +27,16 @@ constexpr size_t MAX_RECORD_BYTES = 16U << 20;
 // nothing but brackets would cost a gigabyte; deeper nesting is refused before parsing.
 constexpr int MAX_NESTING_DEPTH = 32;
 
-// Collects the first reason a record is refused.
+// The largest logical CPU number a record may name: far beyond any machine, and small enough
+// that nothing computed from it overflows.
+constexpr long long MAX_CPU_NUMBER = 1LL << 20;
+
+// Collects the first reason a record is refused, and what the record's topology says of the
+// places read after it: the number of its kinds of core (-1 without a topology).
 struct Check {
     std::string* reason;
     bool ok;
+    int core_kind_count;
 };
 
 bool refuse(Check* check, const std::string& reason) {
@@ -173,7 +180,39 @@ bool read_format_2_head(Check* check, const Json& system, Record* record) {
     return read_count(check, *usable, where, TB_KEY_CORES_COUNT, &record->usable_cores);
 }
 
-// Logical CPU numbers as ranges: "0-3,8".
+// A whole number from low to high. Compared as a double first, which holds the bounds and does
+// not wrap like a cast of a large unsigned number would.
+bool whole_in(const Json& value, long long low, long long high, long long* number) {
+    if (!value.is_number_integer() || value.get<double>() < static_cast<double>(low) ||
+        value.get<double>() > static_cast<double>(high)) {
+        return false;
+    }
+    *number = value.get<long long>();
+    return *number >= low && *number <= high;
+}
+
+// A whole number from low to high that fits an int, or null (read as -1) for a key that may be
+// null; missing or out of range otherwise.
+bool read_count_in(Check* check, const Json& object, const std::string& where, int key, int low,
+                   int high, int* value) {
+    const Json* found = member(object, key);
+    if (schema(key).nullable != 0 && found != nullptr && found->is_null()) {
+        *value = -1;
+        return true;
+    }
+    long long number = 0;
+    if (found == nullptr || !whole_in(*found, low, high, &number)) {
+        return refuse_shape(check, key_path(where, key),
+                            ("a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + (schema(key).nullable != 0 ? ", or null" : ""))
+                                .c_str());
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// Logical CPU numbers, ascending, as ranges: "0-3,8". A list that may be empty is one of a
+// thread whose CPUs could not be read back.
 bool read_cpu_ranges(Check* check, const Json& object, const std::string& where, int key,
                      std::string* text) {
     const Json* cpus = read_array(check, object, where, key, 0, "a list of CPU numbers");
@@ -190,10 +229,11 @@ bool read_cpu_ranges(Check* check, const Json& object, const std::string& where,
         }
     };
     for (const Json& cpu : *cpus) {
-        if (!cpu.is_number_integer() || cpu.get<long long>() < 0) {
-            return refuse_shape(check, key_path(where, key), "a list of CPU numbers");
+        long long number = 0;
+        if (!whole_in(cpu, 0, MAX_CPU_NUMBER, &number) || number <= last) {
+            return refuse_shape(check, key_path(where, key),
+                                "a list of CPU numbers, ascending, from 0 to 1048576");
         }
-        const long long number = cpu.get<long long>();
         if (first >= 0 && number == last + 1) {
             last = number;
             continue;
@@ -221,13 +261,51 @@ bool read_core_kinds(Check* check, const Json& topology, const std::string& wher
         if (!kind.is_object()) {
             return refuse_shape(check, at, "an object");
         }
+        int efficiency = 0;
         if (!read_text(check, kind, at, TB_KEY_KIND_NAME, &name) ||
+            !read_count_in(check, kind, at, TB_KEY_KIND_EFFICIENCY, -1, INT_MAX, &efficiency) ||
             !read_cpu_ranges(check, kind, at, TB_KEY_KIND_CPUS, &cpus)) {
             return false;
         }
         record->core_kinds += (i == 0 ? "" : ", ") +
                               (name.empty() ? "kind " + std::to_string(i) : name) + ": CPUs " +
                               cpus;
+    }
+    return true;
+}
+
+// The caches: each of a level, a type the library names, a size (null when unknown) and a count.
+bool read_caches(Check* check, const Json& topology, const std::string& where) {
+    const Json* caches =
+        read_array(check, topology, where, TB_KEY_TOPOLOGY_CACHES, 0, "a list of caches");
+    if (caches == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < caches->size(); ++i) {
+        const Json& cache = (*caches)[i];
+        const std::string at = path_of(key_path(where, TB_KEY_TOPOLOGY_CACHES), i);
+        if (!cache.is_object()) {
+            return refuse_shape(check, at, "an object");
+        }
+        int level = 0;
+        int count = 0;
+        std::string type;
+        const Json* size = member(cache, TB_KEY_CACHE_SIZE_BYTES);
+        long long bytes = 0;
+        if (!read_count_in(check, cache, at, TB_KEY_CACHE_LEVEL, 1, 16, &level) ||
+            !read_count_in(check, cache, at, TB_KEY_CACHE_COUNT, 0, INT_MAX, &count) ||
+            !read_text(check, cache, at, TB_KEY_CACHE_TYPE, &type)) {
+            return false;
+        }
+        if (type != "unified" && type != "data" && type != "instruction") {
+            return refuse_shape(check, key_path(at, TB_KEY_CACHE_TYPE),
+                                "\"unified\", \"data\" or \"instruction\"");
+        }
+        // At most 2^53, the largest whole number a JSON number holds exactly.
+        if (size == nullptr || (!size->is_null() && !whole_in(*size, 0, 1LL << 53, &bytes))) {
+            return refuse_shape(check, key_path(at, TB_KEY_CACHE_SIZE_BYTES),
+                                "a whole number from 0 to 2^53, or null");
+        }
     }
     return true;
 }
@@ -251,17 +329,25 @@ bool read_format_3_head(Check* check, const Json& system, const Json& settings, 
         return refuse_shape(check, where, "an object or null");
     }
     int packages = 0;
+    int nodes = 0;
     int cores = 0;
     int cpus = 0;
-    if (!read_count(check, *topology, where, TB_KEY_TOPOLOGY_PACKAGES, &packages) ||
-        !read_count(check, *topology, where, TB_KEY_TOPOLOGY_CORES, &cores) ||
-        !read_count(check, *topology, where, TB_KEY_TOPOLOGY_LOGICAL_CPUS, &cpus)) {
+    if (!read_count_in(check, *topology, where, TB_KEY_TOPOLOGY_PACKAGES, 0, INT_MAX, &packages) ||
+        !read_count_in(check, *topology, where, TB_KEY_TOPOLOGY_NUMA_NODES, 0, INT_MAX, &nodes) ||
+        !read_count_in(check, *topology, where, TB_KEY_TOPOLOGY_CORES, 0, INT_MAX, &cores) ||
+        !read_count_in(check, *topology, where, TB_KEY_TOPOLOGY_LOGICAL_CPUS, 0, INT_MAX, &cpus) ||
+        !read_caches(check, *topology, where)) {
         return false;
     }
     record->topology = counted(packages, "package", "packages") + ", " +
                        counted(cores, "core", "cores") + ", " +
                        counted(cpus, "logical CPU", "logical CPUs");
-    return read_core_kinds(check, *topology, where, record);
+    if (!read_core_kinds(check, *topology, where, record)) {
+        return false;
+    }
+    check->core_kind_count =
+        static_cast<int>(member(*topology, TB_KEY_TOPOLOGY_CORE_KINDS)->size());
+    return true;
 }
 
 bool read_head(Check* check, const Json& root, Record* record) {
@@ -326,7 +412,43 @@ bool read_kernels(Check* check, const Json& run, const std::string& where, Recor
     return true;
 }
 
-bool read_run(Check* check, const Json& run, const std::string& where, RecordBuild* build) {
+// Where a run's threads ran (format 3): null when the record does not know, else one place per
+// thread, each its CPUs and the index of their kind of core in the topology (null for none).
+bool read_placement(Check* check, const Json& run, const std::string& where, int threads) {
+    const Json* places = member(run, TB_KEY_RUN_PLACEMENT);
+    const std::string list = key_path(where, TB_KEY_RUN_PLACEMENT);
+    if (places != nullptr && places->is_null()) {
+        return true;
+    }
+    if (places == nullptr || !places->is_array() ||
+        (threads >= 0 && places->size() != static_cast<std::size_t>(threads))) {
+        return refuse_shape(check, list, "a list of a place per thread, or null");
+    }
+    for (std::size_t i = 0; i < places->size(); ++i) {
+        const Json& place = (*places)[i];
+        const std::string at = path_of(list, i);
+        std::string cpus;
+        int kind = -1;
+        if (!place.is_object()) {
+            return refuse_shape(check, at, "an object");
+        }
+        if (!read_cpu_ranges(check, place, at, TB_KEY_PLACE_CPUS, &cpus)) {
+            return false;
+        }
+        const Json* kind_found = member(place, TB_KEY_PLACE_CORE_KIND);
+        const bool no_kind = kind_found != nullptr && kind_found->is_null();
+        if (check->core_kind_count < 1 ? !no_kind
+                                       : !read_count_in(check, place, at, TB_KEY_PLACE_CORE_KIND, 0,
+                                                        check->core_kind_count - 1, &kind)) {
+            return refuse_shape(check, key_path(at, TB_KEY_PLACE_CORE_KIND),
+                                "null, or the index of a kind of core in system.topology");
+        }
+    }
+    return true;
+}
+
+bool read_run(Check* check, const Json& run, const std::string& where, RecordBuild* build,
+              int format) {
     std::string name;
     if (!run.is_object()) {
         return refuse_shape(check, where, "an object");
@@ -354,6 +476,7 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
                                  "' names no run type ('" + copied + "')");
     }
     return read_count(check, run, where, TB_KEY_RUN_THREADS, &out->threads) &&
+           (format < 3 || read_placement(check, run, where, out->threads)) &&
            read_number(check, run, where, TB_KEY_RUN_TIME_PER_KERNEL, &out->time_per_kernel) &&
            read_number(check, run, where, TB_KEY_RUN_SCORE, &out->score) &&
            read_number(check, run, where, TB_KEY_RUN_MP_RATIO, &out->mp_ratio) &&
@@ -386,7 +509,7 @@ bool read_build(Check* check, const Json& build, const std::string& where, int i
     }
     const std::string list = key_path(where, TB_KEY_BUILD_RUNS);
     for (size_t run = 0; run < runs->size(); ++run) {
-        if (!read_run(check, (*runs)[run], path_of(list, run), out)) {
+        if (!read_run(check, (*runs)[run], path_of(list, run), out, format)) {
             return false;
         }
     }
@@ -539,7 +662,7 @@ std::string record_clean_text(const std::string& text) {
 
 bool record_parse(const std::string& text, Record* record, std::string* reason) {
     clear_record(record);
-    Check check = {reason, true};
+    Check check = {reason, true, -1};
     if (nests_too_deep(text)) {
         return refuse(&check, "not a benchmark record: nested more than " +
                                   std::to_string(MAX_NESTING_DEPTH) + " levels deep");
