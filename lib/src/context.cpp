@@ -11,9 +11,7 @@
 #include "platform/thread.h"
 #include "verify.h"
 
-#ifdef TB_TEST_HOOKS
 #include "test_hooks.h"
-#endif
 
 #include <cerrno>
 #include <cmath>
@@ -111,12 +109,8 @@ tb_context_t* tb_init(void) {
         context_set_optimized_engines(context, ENGINE_OPTIMIZED_COPIES, ENGINE_OPTIMIZED_COPY_COUNT,
                                       get_x86_64_level());
         context->machine.topology->to_be_read = true;
-    }
-#ifdef TB_TEST_HOOKS
-    if (context != nullptr) {
         test_hooks_apply(&context->hooks);
     }
-#endif
     return context;
 }
 

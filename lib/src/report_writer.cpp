@@ -2,9 +2,7 @@
 // of the library's own reports.
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "report/report_file.h"
-#ifdef TB_TEST_HOOKS
 #include "test_hooks.h"
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -15,10 +13,8 @@ extern "C" int tb_write_report_file(const char* path, const void* data, size_t s
     if (path == nullptr || (data == nullptr && size > 0)) {
         return TB_STATUS_NULL_POINTER;
     }
-#ifdef TB_TEST_HOOKS
     // A program that writes its page without a context gets the report files' switch here.
     test_hooks_apply_to_reports();
-#endif
     ReportFile out{};
     if (!report_open(&out, path, "wb")) {
         return report_failure_status(errno);

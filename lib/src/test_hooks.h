@@ -1,6 +1,7 @@
-/* Switches for the command-line tests, compiled in only when the build sets the CMake option
- * TB_TEST_HOOKS (the test presets do; a release build never has them). tb_init applies them to
- * each new context from the environment:
+/* The one place where the switches of the command-line tests are read: from the environment into
+ * the hooks record of each new context (tb_init). They are compiled in only when the build sets
+ * the CMake option TB_TEST_HOOKS (the test presets do); any other build links the empty stand-in
+ * test_hooks_off.cpp, which reads nothing. The switches:
  *
  * - TB_TEST_CORRUPT_EXPECTED=BUILD:KERNEL:SECTION, BUILD "nonoptimized" or "optimized": that
  *   build's expected checksum of the kernel (1 to 24) in the section (0 to 2) is off by a
@@ -19,6 +20,7 @@
 
 namespace tamrel {
 
+/* Fills the hooks record from the switches that are set. */
 void test_hooks_apply(ContextHooks* hooks);
 // Only the switch of the report files (TB_TEST_SIGNAL_WHILE_WRITING), for a program that writes
 // a file through tb_write_report_file without a context.
