@@ -325,7 +325,7 @@ TEST_P(JsonRecord, ReadsBackFieldByField) {
         expect_build(out, ran, build);
         // Present run types only, in run type order.
         int kinds[TB_RUN_TYPE_COUNT];
-        const int count = report_present_runs(block, kinds);
+        const int count = tables_present_runs(block, kinds);
         ASSERT_EQ(out.at("runs").size(), static_cast<size_t>(count)) << where;
         for (int column = 0; column < count; ++column) {
             expect_run(out.at("runs").at(static_cast<size_t>(column)), block.runs[kinds[column]],

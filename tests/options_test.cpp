@@ -287,9 +287,9 @@ TEST(AppParseTest, HelpIsAResultAndPrintsNothing) {
 }
 
 TEST(AppParseTest, UsageTextIsExact) {
-    EXPECT_STREQ(G_HELP_TEXT, EXPECTED_USAGE_TEXT);
+    EXPECT_STREQ(APP_HELP_TEXT, EXPECTED_USAGE_TEXT);
     // The added options only follow the seven lines every version begins with.
-    EXPECT_EQ(std::string(G_HELP_TEXT).rfind(EXPECTED_SPECIFIED_USAGE_TEXT, 0), 0u);
+    EXPECT_EQ(std::string(APP_HELP_TEXT).rfind(EXPECTED_SPECIFIED_USAGE_TEXT, 0), 0u);
 }
 
 struct AddedExpected {

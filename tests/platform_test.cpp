@@ -61,8 +61,8 @@ TEST(PlatformTest, UsableCountCombinesAffinityOnlineAndQuotaAndSaysWhichGaveIt) 
         {"only a quota known", -1, -1, 2, -1, ONLINE},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(usable_core_count(c.affinity, c.online, c.quota), c.usable) << c.name;
-        EXPECT_EQ(core_count_source(c.affinity, c.online, c.quota), c.source) << c.name;
+        EXPECT_EQ(cores_usable_count(c.affinity, c.online, c.quota), c.usable) << c.name;
+        EXPECT_EQ(cores_count_source(c.affinity, c.online, c.quota), c.source) << c.name;
     }
 }
 
@@ -114,7 +114,7 @@ TEST(PlatformTest, X8664LevelNeedsTheFeaturesAndTheRegisterStateOfEachLevel) {
          3},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(x86_64_level_from(&c.features, c.state), c.level) << c.name;
+        EXPECT_EQ(cpuid_x86_64_level_from(&c.features, c.state), c.level) << c.name;
     }
 }
 
@@ -227,11 +227,11 @@ TEST(PlatformTest, CgroupV2PathIsTheUnifiedLine) {
     };
     for (const auto& c : cases) {
         char path[64] = "";
-        EXPECT_EQ(cgroup_v2_path_from(c.table, path, sizeof path), c.found) << c.table;
+        EXPECT_EQ(cores_cgroup_v2_path_from(c.table, path, sizeof path), c.found) << c.table;
         EXPECT_STREQ(path, c.path) << c.table;
     }
     char small[4] = "";
-    EXPECT_FALSE(cgroup_v2_path_from("0::/longer\n", small, sizeof small));
+    EXPECT_FALSE(cores_cgroup_v2_path_from("0::/longer\n", small, sizeof small));
 }
 
 // A cgroup tree in a temporary folder, of cgroup v2 or v1: the quota of chosen cgroups written
@@ -258,7 +258,7 @@ class PlatformCgroupTest : public ::testing::TestWithParam<int> {
             << (quota == "max" ? "-1" : quota) << "\n";
         std::ofstream(root_ + cgroup + "/cpu.cfs_period_us") << period << "\n";
     }
-    int quota(const char* cgroup) const { return cpu_quota_core_count_in(root_.c_str(), cgroup); }
+    int quota(const char* cgroup) const { return cores_quota_count_in(root_.c_str(), cgroup); }
 
     std::string root_;
 };
@@ -310,9 +310,9 @@ TEST(PlatformTest, CgroupV1CpuLineNamesItsHierarchyAndPath) {
     for (const auto& c : cases) {
         char controllers[32] = "";
         char path[64] = "";
-        EXPECT_EQ(
-            cgroup_v1_cpu_path_from(c.table, controllers, sizeof controllers, path, sizeof path),
-            c.found)
+        EXPECT_EQ(cores_cgroup_v1_cpu_path_from(c.table, controllers, sizeof controllers, path,
+                                                sizeof path),
+                  c.found)
             << c.table;
         EXPECT_STREQ(controllers, c.controllers) << c.table;
         EXPECT_STREQ(path, c.path) << c.table;
@@ -410,14 +410,14 @@ TEST(PlatformTest, CpuNameIsAHeapText) {
 TEST(PlatformTest, BrandBytesBecomeTheName) {
     char brand[48] = {};
     std::memcpy(brand, "  Example(R) CPU @ 2.00GHz", 26);
-    EXPECT_EQ(take(cpu_name_from_brand(brand)), "  Example(R) CPU @ 2.00GHz");
+    EXPECT_EQ(take(cpuid_name_from_brand(brand)), "  Example(R) CPU @ 2.00GHz");
 
     // A brand that fills all 48 bytes has no terminator of its own.
     std::memset(brand, 'x', sizeof brand);
-    EXPECT_EQ(take(cpu_name_from_brand(brand)), std::string(48, 'x'));
+    EXPECT_EQ(take(cpuid_name_from_brand(brand)), std::string(48, 'x'));
 
     std::memset(brand, 0, sizeof brand);
-    const std::string fallback = take(cpu_name_from_brand(brand));
+    const std::string fallback = take(cpuid_name_from_brand(brand));
     EXPECT_EQ(fallback, "No CPUID information");
     EXPECT_EQ(fallback.size(), 20u);
 }

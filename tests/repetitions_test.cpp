@@ -11,7 +11,7 @@
 
 namespace {
 
-using tamrel::repetition_spread;
+using tamrel::repetitions_spread;
 using tamrel::RepetitionSpread;
 
 TEST(RepetitionSpreadTest, MedianExtremesAndVariationOfTheValues) {
@@ -27,7 +27,7 @@ TEST(RepetitionSpreadTest, MedianExtremesAndVariationOfTheValues) {
     };
     for (const auto& c : cases) {
         const RepetitionSpread spread =
-            repetition_spread(c.values.data(), static_cast<int>(c.values.size()));
+            repetitions_spread(c.values.data(), static_cast<int>(c.values.size()));
         EXPECT_DOUBLE_EQ(spread.median, c.expected.median);
         EXPECT_DOUBLE_EQ(spread.minimum, c.expected.minimum);
         EXPECT_DOUBLE_EQ(spread.maximum, c.expected.maximum);
@@ -37,9 +37,9 @@ TEST(RepetitionSpreadTest, MedianExtremesAndVariationOfTheValues) {
 
 TEST(RepetitionSpreadTest, VariationIsNoNumberWithoutAMeanOrForValuesThatAreNoNumbers) {
     const double zeros[] = {0.0, 0.0};
-    EXPECT_TRUE(std::isnan(repetition_spread(zeros, 2).variation));
+    EXPECT_TRUE(std::isnan(repetitions_spread(zeros, 2).variation));
     const double with_nan[] = {1.0, NAN, 3.0};
-    const RepetitionSpread spread = repetition_spread(with_nan, 3);
+    const RepetitionSpread spread = repetitions_spread(with_nan, 3);
     EXPECT_DOUBLE_EQ(spread.median, 2.0);
     EXPECT_TRUE(std::isnan(spread.variation));
 }

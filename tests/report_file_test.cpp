@@ -127,7 +127,7 @@ class ReportFolder : public ::testing::TestWithParam<Writer> {
         path_ = folder_ + "/report";
     }
     void TearDown() override {
-        report_sync_file = fsync;
+        g_report_sync_file = fsync;
         std::filesystem::remove_all(folder_);
     }
     std::vector<std::string> entries() const { return names_in(folder_); }
@@ -158,7 +158,7 @@ TEST_P(ReportFolder, ReplacesAnExistingReportAsANewFile) {
 
 TEST_P(ReportFolder, FailureAtTheEndKeepsThePreviousReportAndLeavesNoTemporaryFile) {
     write_file(path_, "previous report");
-    report_sync_file = fail_as_full_disk;
+    g_report_sync_file = fail_as_full_disk;
     errno = 0;
     EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
     EXPECT_EQ(errno, ENOSPC);
@@ -197,7 +197,7 @@ TEST_P(ReportFolder, UnfinishedReportIsRemovedOnRequestAndFails) {
     }
     write_file(path_, "previous report");
     g_seen = {folder_, {}, {}, false};
-    report_sync_file = remove_unfinished_reports_then_sync;
+    g_report_sync_file = remove_unfinished_reports_then_sync;
     errno = 0;
     EXPECT_EQ(write(full_6()), TB_STATUS_FILE_ERROR);
     EXPECT_EQ(errno, ENOENT) << "the rename finds no temporary file";

@@ -40,7 +40,7 @@ TEST(ReportFile, PresentRunsInRunTypeOrder) {
     block.runs[TB_RUN_MANUAL].valid = 7;
     block.runs[TB_RUN_QUAD_CORE].valid = 1;
     int kinds[TB_RUN_TYPE_COUNT];
-    ASSERT_EQ(report_present_runs(block, kinds), 3);
+    ASSERT_EQ(tables_present_runs(block, kinds), 3);
     EXPECT_EQ(kinds[0], TB_RUN_MANUAL);
     EXPECT_EQ(kinds[1], TB_RUN_QUAD_CORE);
     EXPECT_EQ(kinds[2], TB_RUN_WORKSTATION);

@@ -53,22 +53,24 @@ TEST(TextCells, FloatCellFollowsPrecisionRuleAndWidensForLongNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(capture([&](std::FILE* f) { print_float_cell(f, c.value); }), c.cell);
+        EXPECT_EQ(capture([&](std::FILE* f) { text_print_float_cell(f, c.value); }), c.cell);
     }
 }
 
 TEST(TextCells, TextAndNumberCellsHaveFixedMinimumWidths) {
-    EXPECT_EQ(capture([](std::FILE* f) { print_str_first_cell(f, "Maximum"); }),
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_str_first_cell(f, "Maximum"); }),
               "| Maximum       |");
-    EXPECT_EQ(capture([](std::FILE* f) { print_str_cell(f, "Single core"); }), " Single core |");
-    EXPECT_EQ(capture([](std::FILE* f) { print_int_first_cell(f, 24); }), "| 24            |");
-    EXPECT_EQ(capture([](std::FILE* f) { print_str_cell(f, "A very long heading"); }),
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_str_cell(f, "Single core"); }),
+              " Single core |");
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_int_first_cell(f, 24); }), "| 24            |");
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_str_cell(f, "A very long heading"); }),
               "A very long heading |");
 }
 
 TEST(TextCells, DividerMatchesColumnCount) {
-    EXPECT_EQ(capture([](std::FILE* f) { print_table_divider(f, 0); }), "+---------------+\r\n");
-    EXPECT_EQ(capture([](std::FILE* f) { print_table_divider(f, 2); }),
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_table_divider(f, 0); }),
+              "+---------------+\r\n");
+    EXPECT_EQ(capture([](std::FILE* f) { text_print_table_divider(f, 2); }),
               "+---------------+-------------+-------------+\r\n");
 }
 

@@ -140,13 +140,13 @@ int app_main(int argc, char** argv) {
     char message[512] = "";
     const int parsed = app_parse_args_explained(&args, argc, argv, message, sizeof message);
     if (parsed == APP_PARSE_HELP) {
-        std::printf("%s", G_HELP_TEXT);
+        std::printf("%s", APP_HELP_TEXT);
         return app_console_was_written() ? 0 : EXIT_FAILURE;
     }
     if (parsed != APP_PARSE_OK) {
         // A typo must never start a benchmark: say what was wrong and how to call the program.
         print_error(message);
-        std::fprintf(stderr, "%s", G_HELP_TEXT);
+        std::fprintf(stderr, "%s", APP_HELP_TEXT);
         return EXIT_USAGE;
     }
     tb_context_t* context = tb_init();

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <getopt.h>
 
-const char* G_HELP_TEXT =
+const char* const APP_HELP_TEXT =
     "Brellwin Tamrel Benchmark\n"
     "Usage:\n"
     "\t -o <file>    ..... .txt and .html reports file name      [default "

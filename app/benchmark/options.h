@@ -8,7 +8,7 @@
 
 /* Settings read from the command line. The texts point into the argument vector or to static
  * defaults; nothing is copied. */
-typedef struct AppArgs {
+struct AppArgs {
     int core_count;
     /* -t: seconds per kernel; APP_TIME_NOT_GIVEN without -t, which leaves the library's own
      * default (tb_get_settings reads it). */
@@ -28,7 +28,7 @@ typedef struct AppArgs {
     int show_version;
     /* tb_placement_t: --placement; TB_PLACEMENT_TOPOLOGY by default. */
     int placement;
-} AppArgs;
+};
 
 enum { APP_BUILD_NOT_GIVEN = -1 };
 /* The time per kernel when -t is not given: no time the library accepts. */
@@ -36,7 +36,7 @@ const double APP_TIME_NOT_GIVEN = -1.0;
 /* The most repetitions -r accepts: each one is a whole benchmark and a record of its own. */
 enum { APP_MAX_REPETITIONS = 1000 };
 
-extern const char* G_HELP_TEXT;
+extern const char* const APP_HELP_TEXT;
 
 /* What the parser found: every argument used, an argument it cannot use, or a help request. */
 enum { APP_PARSE_OK = 0, APP_PARSE_ERROR = -1, APP_PARSE_HELP = 1 };

@@ -70,7 +70,7 @@ void record_core_counts(tb_core_counts_t* cores, int usable) {
     cores->affinity = get_affinity_core_count();
     cores->quota = get_cpu_quota_core_count();
     cores->usable = usable;
-    cores->source = core_count_source(cores->affinity, cores->online, cores->quota);
+    cores->source = cores_count_source(cores->affinity, cores->online, cores->quota);
 }
 
 } // namespace

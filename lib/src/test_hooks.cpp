@@ -114,7 +114,7 @@ void signal_while_writing(const char* setting) {
         return;
     }
     g_signal_while_writing = static_cast<int>(signal_number);
-    report_sync_file = signal_then_sync;
+    g_report_sync_file = signal_then_sync;
 }
 
 } // namespace

@@ -170,7 +170,7 @@ int cores_from_cpu_max(const char* text) {
     return cores < INT_MAX ? static_cast<int>(cores) : INT_MAX;
 }
 
-bool cgroup_v2_path_from(const char* table, char* path, std::size_t size) {
+bool cores_cgroup_v2_path_from(const char* table, char* path, std::size_t size) {
     const std::size_t prefix = sizeof CGROUP_V2_PREFIX - 1;
     for (const char* line = table; *line != '\0';) {
         const char* end = std::strchr(line, '\n');
@@ -189,7 +189,7 @@ bool cgroup_v2_path_from(const char* table, char* path, std::size_t size) {
     return false;
 }
 
-int cpu_quota_core_count_in(const char* root, const char* cgroup) {
+int cores_quota_count_in(const char* root, const char* cgroup) {
     char folder[PATH_MAX];
     std::snprintf(folder, sizeof folder, "%s", cgroup);
     // A quota of any ancestor also limits the process, so the tightest one along the path counts.
@@ -223,8 +223,8 @@ bool names_cpu_controller(const char* list, std::size_t length) {
 
 } // namespace
 
-bool cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
-                             char* path, size_t size) {
+bool cores_cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
+                                   char* path, size_t size) {
     for (const char* line = table; *line != '\0';) {
         const char* end = std::strchr(line, '\n');
         const std::string_view text(line, end != nullptr ? static_cast<std::size_t>(end - line)
@@ -257,16 +257,17 @@ int get_cpu_quota_core_count(void) {
     files_read_small("/proc/self/cgroup", table, sizeof table);
     char cgroup[PATH_MAX];
     int quota = 0;
-    if (cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
-        quota = cpu_quota_core_count_in(CGROUP_ROOT, cgroup);
+    if (cores_cgroup_v2_path_from(table, cgroup, sizeof cgroup)) {
+        quota = cores_quota_count_in(CGROUP_ROOT, cgroup);
     }
     // cgroup v1 (or a hybrid system, whose cpu controller is a v1 hierarchy): the cpu
     // controller's hierarchy is mounted under the root by its controllers' names.
     char controllers[256];
     char root[sizeof CGROUP_ROOT + sizeof controllers + 1];
-    if (cgroup_v1_cpu_path_from(table, controllers, sizeof controllers, cgroup, sizeof cgroup)) {
+    if (cores_cgroup_v1_cpu_path_from(table, controllers, sizeof controllers, cgroup,
+                                      sizeof cgroup)) {
         std::snprintf(root, sizeof root, "%s/%s", CGROUP_ROOT, controllers);
-        quota = tighter_quota(quota, cpu_quota_core_count_in(root, cgroup));
+        quota = tighter_quota(quota, cores_quota_count_in(root, cgroup));
     }
     return quota;
 }
@@ -290,20 +291,20 @@ int usable_core_count_from(int affinity_count, int online_count, int quota_count
 
 } // namespace
 
-int usable_core_count(int affinity_count, int online_count, int quota_count) {
+int cores_usable_count(int affinity_count, int online_count, int quota_count) {
     int source = TB_CORES_FROM_ONLINE;
     return usable_core_count_from(affinity_count, online_count, quota_count, &source);
 }
 
-int core_count_source(int affinity_count, int online_count, int quota_count) {
+int cores_count_source(int affinity_count, int online_count, int quota_count) {
     int source = TB_CORES_FROM_ONLINE;
     usable_core_count_from(affinity_count, online_count, quota_count, &source);
     return source;
 }
 
 int get_core_count(void) {
-    return usable_core_count(get_affinity_core_count(), get_online_core_count(),
-                             get_cpu_quota_core_count());
+    return cores_usable_count(get_affinity_core_count(), get_online_core_count(),
+                              get_cpu_quota_core_count());
 }
 
 } // namespace tamrel

@@ -61,7 +61,7 @@ bool has_all(unsigned word, unsigned bits) {
 
 } // namespace
 
-char* cpu_name_from_brand(const char brand[48]) {
+char* cpuid_name_from_brand(const char brand[48]) {
     // A brand that fills all 48 bytes has no terminator of its own.
     return brand[0] == '\0' ? strdup(NO_CPUID_TEXT) : strndup(brand, 48);
 }
@@ -69,7 +69,7 @@ char* cpu_name_from_brand(const char brand[48]) {
 char* get_cpu_name(void) {
     char brand[48];
     if (read_brand(brand) && brand[0] != '\0') {
-        return cpu_name_from_brand(brand);
+        return cpuid_name_from_brand(brand);
     }
     char* name = get_cpuinfo_cpu_name();
     return name != nullptr ? name : strdup(NO_CPUID_TEXT);
@@ -115,7 +115,7 @@ unsigned long long get_x86_enabled_register_state(void) {
 #endif
 }
 
-int x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state) {
+int cpuid_x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state) {
     if (!has_all(features->leaf1_ecx, LEVEL2_LEAF1_ECX) ||
         !has_all(features->extended1_ecx, LEVEL2_EXTENDED1_ECX)) {
         return 1;
@@ -138,7 +138,7 @@ int get_x86_64_level(void) {
     if (!get_x86_cpu_features(&features)) {
         return 0;
     }
-    return x86_64_level_from(&features, get_x86_enabled_register_state());
+    return cpuid_x86_64_level_from(&features, get_x86_enabled_register_state());
 }
 
 } // namespace tamrel

@@ -8,7 +8,7 @@
 
 namespace tamrel {
 
-/* The processors this process can use: usable_core_count of the three facts below; -1 when
+/* The processors this process can use: cores_usable_count of the three facts below; -1 when
  * neither the affinity mask nor the online count can be had. */
 int get_core_count(void);
 
@@ -30,23 +30,23 @@ int get_cpu_quota_core_count(void);
 
 /* The cgroup v2 path ("0::PATH") of a /proc/self/cgroup text, copied into path; false when
  * the text names none or it does not fit in size bytes. */
-bool cgroup_v2_path_from(const char* table, char* path, size_t size);
+bool cores_cgroup_v2_path_from(const char* table, char* path, size_t size);
 /* The cgroup v1 line of the cpu controller ("ID:cpu,cpuacct:PATH") of a /proc/self/cgroup text:
  * its controllers ("cpu,cpuacct", the name of its hierarchy's folder) and its path, copied; false
  * when the text names none or they do not fit. */
-bool cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
-                             char* path, size_t size);
+bool cores_cgroup_v1_cpu_path_from(const char* table, char* controllers, size_t controllers_size,
+                                   char* path, size_t size);
 /* Whole CPUs the tightest quota of the cgroup and its ancestors allows, with its hierarchy
  * mounted at root: each cgroup's v2 cpu.max, or where it has none its v1 cpu.cfs_quota_us and
  * cpu.cfs_period_us, which read and round as cpu.max does; 0 when none of them has a quota. */
-int cpu_quota_core_count_in(const char* root, const char* cgroup);
+int cores_quota_count_in(const char* root, const char* cgroup);
 /* Whole CPUs a cpu.max text ("QUOTA PERIOD") allows: quota / period rounded down, at least 1;
  * 0 for "max" (no quota) or a text that holds no quota. */
 int cores_from_cpu_max(const char* text);
 /* The affinity count when it is smaller than the online count, else the online count, then
  * lowered to the quota when that allows fewer. A count below 1 stands for unknown (a quota of 0
  * for none); -1 when both the affinity and the online count are unknown. */
-int usable_core_count(int affinity_count, int online_count, int quota_count);
+int cores_usable_count(int affinity_count, int online_count, int quota_count);
 
 /* Bytes of physical memory; 0 when the query fails. */
 long long get_physical_memory(void);
@@ -65,7 +65,7 @@ void release_mapped_memory(void* memory, size_t size);
 char* get_cpu_name(void);
 
 /* The processor name from the 48 bytes of the brand leaves, cut at the first zero byte. */
-char* cpu_name_from_brand(const char brand[48]);
+char* cpuid_name_from_brand(const char brand[48]);
 
 /* The processor name that a /proc/cpuinfo text gives, as a new heap text, as lscpu names the
  * cores of 64-bit ARM: each core's implementer and part numbers through a table of the common
@@ -95,7 +95,7 @@ unsigned long long get_x86_enabled_register_state(void);
  * with these registers saved by its system: AVX (level 3) needs the SSE and AVX state enabled,
  * AVX-512 (level 4) also the opmask and both halves of the upper ZMM state. 1 at least, the base
  * of every x86-64 processor. */
-int x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state);
+int cpuid_x86_64_level_from(const X86CpuFeatures* features, unsigned long long enabled_state);
 /* This processor's x86-64 level; 0 when it is no x86-64 processor. */
 int get_x86_64_level(void);
 
@@ -113,9 +113,9 @@ bool get_frequency_governor(const char* cpu_folder, char* governor, size_t size)
  * size; false, with driver empty, when none can be read. */
 bool get_frequency_driver(const char* cpu_folder, char* driver, size_t size);
 
-/* Which of the three facts gives usable_core_count: a tb_core_count_source_t, online when the
+/* Which of the three facts gives cores_usable_count: a tb_core_count_source_t, online when the
  * others allow no fewer. */
-int core_count_source(int affinity_count, int online_count, int quota_count);
+int cores_count_source(int affinity_count, int online_count, int quota_count);
 
 /* The host's name, the kernel's release ("6.1.0-28-amd64") and the machine's architecture
  * ("x86_64"), cut to size; false, with the text empty, when the system does not say. */

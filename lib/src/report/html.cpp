@@ -197,12 +197,12 @@ void write_banner(HtmlWriter* w) {
 void write_system_table(HtmlWriter* w, const tb_result_t& result) {
     char core_count[NUMBER_TEXT_SIZE];
     std::snprintf(core_count, sizeof core_count, "%i", result.core_count);
-    const auto date = report_field_text(result.date);
-    const auto comment = report_field_text(result.comment);
+    const auto date = tables_field_text(result.date);
+    const auto comment = tables_field_text(result.comment);
     const SystemRow rows[SYSTEM_ROW_COUNT] = {
-        {"Version", report_text(result.system.version)},   {"Date", date.text},
-        {"Compiler", report_text(result.system.compiler)}, {"Logical cores", core_count},
-        {"CPU name", report_text(result.system.cpu_name)}, {"Comment", comment.text},
+        {"Version", tables_text(result.system.version)},   {"Date", date.text},
+        {"Compiler", tables_text(result.system.compiler)}, {"Logical cores", core_count},
+        {"CPU name", tables_text(result.system.cpu_name)}, {"Comment", comment.text},
     };
     open_element(w, "table", "class=\"blue_border\"");
     indent(w);
@@ -332,7 +332,7 @@ void write_kernel_rows(HtmlWriter* w, const TableColumns& columns, int build) {
 void write_results_table(HtmlWriter* w, const tb_result_t& result, int build) {
     TableColumns columns;
     columns.block = &result.optimizations[build];
-    columns.count = report_present_runs(*columns.block, columns.kinds);
+    columns.count = tables_present_runs(*columns.block, columns.kinds);
     open_element(w, "table", BLOCK_STYLES[build].table_attributes);
     if (BLOCK_STYLES[build].spacer_row) {
         indent(w);
@@ -358,9 +358,9 @@ bool build_ran(const tb_benchmark_record_t& record, int build) {
 }
 
 void write_build_row(HtmlWriter* w, int build, const tb_build_info_t& info) {
-    const auto target = report_field_text(info.target);
-    const auto architecture = report_field_text(info.architecture);
-    const auto flags = report_field_text(info.flags);
+    const auto target = tables_field_text(info.target);
+    const auto architecture = tables_field_text(info.architecture);
+    const auto flags = tables_field_text(info.flags);
     open_element(w, "tr");
     write_cell(w, TB_OPTIMIZATION_NAMES[build]);
     write_cell(w, target.text[0] != '\0' ? target.text : NO_TARGET);

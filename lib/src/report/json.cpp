@@ -55,7 +55,7 @@ bool read_digits(const std::string& text, size_t at, size_t count, int* value) {
 
 // A fixed-size text of the benchmark record, bounded by its array; null when empty or unknown.
 template <std::size_t Size> Json known_text(const char (&field)[Size], bool known = true) {
-    const std::string text = report_field_text(field).text;
+    const std::string text = tables_field_text(field).text;
     return known && !text.empty() ? Json(text) : Json(nullptr);
 }
 
@@ -83,7 +83,7 @@ Json warnings_array(const tb_warning_texts_t& warnings, bool known) {
     }
     Json texts = Json::array();
     for (int i = 0; i < warnings.count && i < TB_WARNING_CAPACITY; ++i) {
-        texts.push_back(report_field_text(warnings.texts[i]).text);
+        texts.push_back(tables_field_text(warnings.texts[i]).text);
     }
     return texts;
 }
@@ -163,17 +163,17 @@ Json topology_object(const tb_benchmark_record_t& record) {
 }
 
 Json system_object(const tb_result_t& result, const tb_benchmark_record_t& record) {
-    const std::string date = report_field_text(result.date).text;
+    const std::string date = tables_field_text(result.date).text;
     const std::string iso = json_iso_date(date.c_str());
     Json system;
-    system[key(TB_KEY_SYSTEM_VERSION)] = report_text(result.system.version);
+    system[key(TB_KEY_SYSTEM_VERSION)] = tables_text(result.system.version);
     system[key(TB_KEY_SYSTEM_DATE)] = iso.empty() ? Json(nullptr) : Json(iso);
     system[key(TB_KEY_SYSTEM_DATE_TEXT)] = date;
-    system[key(TB_KEY_SYSTEM_COMPILER)] = report_text(result.system.compiler);
+    system[key(TB_KEY_SYSTEM_COMPILER)] = tables_text(result.system.compiler);
     system[key(TB_KEY_SYSTEM_LOGICAL_CORES)] = result.core_count;
     system[key(TB_KEY_SYSTEM_DETECTED_CORES)] = result.system.logical_cores;
-    system[key(TB_KEY_SYSTEM_CPU_NAME)] = report_text(result.system.cpu_name);
-    system[key(TB_KEY_SYSTEM_COMMENT)] = report_field_text(result.comment).text;
+    system[key(TB_KEY_SYSTEM_CPU_NAME)] = tables_text(result.system.cpu_name);
+    system[key(TB_KEY_SYSTEM_COMMENT)] = tables_field_text(result.comment).text;
     add_machine(&system, record);
     system[key(TB_KEY_SYSTEM_TOPOLOGY)] = topology_object(record);
     return system;
@@ -276,7 +276,7 @@ Json verification_object(const tb_build_verification_t& verification, bool known
 Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
     int kinds[TB_RUN_TYPE_COUNT];
-    const int count = report_present_runs(block, kinds);
+    const int count = tables_present_runs(block, kinds);
     Json runs = Json::array();
     for (int column = 0; column < count; ++column) {
         const int kind = kinds[column];

@@ -168,7 +168,7 @@ void write_score_table(SectionWriter* w, const RepetitionSet& set) {
         // A build score of 0 is one the benchmark did not measure (a Manual benchmark's).
         if (std::any_of(scores.begin(), scores.end(), [](double value) { return value != 0.0; })) {
             write_spread_row(w, block_names[build], nullptr,
-                             repetition_spread(scores.data(), set.count));
+                             repetitions_spread(scores.data(), set.count));
         }
     }
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
@@ -179,7 +179,7 @@ void write_score_table(SectionWriter* w, const RepetitionSet& set) {
             const Values scores = values_of(
                 set.results, set.count, {build, run_type, &tb_run_result_t::score, -1, nullptr});
             write_spread_row(w, slot_name(build, run_type).c_str(), nullptr,
-                             repetition_spread(scores.data(), set.count));
+                             repetitions_spread(scores.data(), set.count));
         }
     }
     close_tag(w, "tbody");
@@ -206,7 +206,7 @@ std::vector<KernelSpread> widest_kernels(const RepetitionSet& set) {
                 const Values speeds =
                     values_of(set.results, set.count, {build, run_type, nullptr, kernel, nullptr});
                 kernels.push_back(
-                    {build, run_type, kernel, repetition_spread(speeds.data(), set.count)});
+                    {build, run_type, kernel, repetitions_spread(speeds.data(), set.count)});
             }
         }
     }
@@ -244,7 +244,7 @@ void write_kernel_table(SectionWriter* w, const RepetitionSet& set) {
 
 } // namespace
 
-RepetitionSpread repetition_spread(const double* values, int count) {
+RepetitionSpread repetitions_spread(const double* values, int count) {
     const size_t size = values != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
     const tb_summary_t summary = tb_summarize(values, size);
     RepetitionSpread spread = {summary.median, summary.minimum, summary.maximum, NAN};

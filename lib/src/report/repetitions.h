@@ -19,7 +19,7 @@ struct RepetitionSpread {
     double variation;
 };
 
-RepetitionSpread repetition_spread(const double* values, int count);
+RepetitionSpread repetitions_spread(const double* values, int count);
 
 // The repetitions of a benchmark as the page's last section reads them; the record (of any
 // repetition, or null) tells which slots are copies of another run, so each run is listed once.

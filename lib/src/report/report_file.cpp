@@ -17,7 +17,7 @@
 
 namespace tamrel {
 
-int (*report_sync_file)(int descriptor) = fsync;
+int (*g_report_sync_file)(int descriptor) = fsync;
 
 namespace {
 
@@ -278,7 +278,7 @@ int report_close(ReportFile* out) {
     // The data must be on disk before the name points to it, or a crash could leave an empty
     // report in place of the previous one.
     errno = 0;
-    if (out->first_errno == 0 && report_sync_file(fileno(out->file)) != 0) {
+    if (out->first_errno == 0 && g_report_sync_file(fileno(out->file)) != 0) {
         remember_failure(out);
     }
     errno = 0;

@@ -42,7 +42,7 @@ int report_close(ReportFile* out);
 
 // Makes the temporary file's data durable before the rename: fsync. Tests put a failing stand-in
 // here to play a disk that fails at the end.
-extern int (*report_sync_file)(int descriptor);
+extern int (*g_report_sync_file)(int descriptor);
 
 } // namespace tamrel
 

@@ -10,7 +10,7 @@ const ReportStatistic REPORT_STATISTICS[REPORT_STATISTIC_COUNT] = {
     {"Minimum", &tb_run_result_t::minimum},
 };
 
-int report_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]) {
+int tables_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]) {
     int count = 0;
     for (int kind = 0; kind < TB_RUN_TYPE_COUNT; ++kind) {
         if (block.runs[kind].valid != 0) {

@@ -12,7 +12,7 @@
 namespace tamrel {
 
 // The text of a record field; an unset (null) text reads as empty.
-inline const char* report_text(const char* text) {
+inline const char* tables_text(const char* text) {
     return text != nullptr ? text : "";
 }
 
@@ -21,14 +21,14 @@ inline const char* report_text(const char* text) {
 template <std::size_t Size> struct ReportFieldText { char text[Size + 1]; };
 
 // The field's text up to its first zero, and never further than the array.
-template <std::size_t Size> ReportFieldText<Size> report_field_text(const char (&field)[Size]) {
+template <std::size_t Size> ReportFieldText<Size> tables_field_text(const char (&field)[Size]) {
     ReportFieldText<Size> copy{};
     std::memcpy(copy.text, field, strnlen(field, Size));
     return copy;
 }
 
 // Writes the run types present in block into kinds, in run type order; returns their count.
-int report_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]);
+int tables_present_runs(const tb_optimization_result_t& block, int kinds[TB_RUN_TYPE_COUNT]);
 
 struct ReportStatistic {
     const char* label;

@@ -35,12 +35,12 @@ void end_line(ReportFile* out) {
 
 void write_head(ReportFile* out, const tb_result_t& result) {
     report_printf(out, "%s%s%s", TITLE, LINE_END, LINE_END);
-    report_printf(out, LABELLED_TEXT_FORMAT, "Version", report_text(result.system.version));
-    report_printf(out, LABELLED_TEXT_FORMAT, "Date", report_field_text(result.date).text);
-    report_printf(out, LABELLED_TEXT_FORMAT, "Compiler", report_text(result.system.compiler));
+    report_printf(out, LABELLED_TEXT_FORMAT, "Version", tables_text(result.system.version));
+    report_printf(out, LABELLED_TEXT_FORMAT, "Date", tables_field_text(result.date).text);
+    report_printf(out, LABELLED_TEXT_FORMAT, "Compiler", tables_text(result.system.compiler));
     report_printf(out, CORE_COUNT_FORMAT, static_cast<unsigned>(result.core_count));
-    report_printf(out, LABELLED_TEXT_FORMAT, "CPU name", report_text(result.system.cpu_name));
-    report_printf(out, LABELLED_TEXT_FORMAT, "Comment", report_field_text(result.comment).text);
+    report_printf(out, LABELLED_TEXT_FORMAT, "CPU name", tables_text(result.system.cpu_name));
+    report_printf(out, LABELLED_TEXT_FORMAT, "Comment", tables_field_text(result.comment).text);
 }
 
 void write_score_line(ReportFile* out, const tb_result_t& result, int build) {
@@ -73,37 +73,37 @@ void write_values_row(ReportFile* out, const tb_optimization_result_t& block, co
     for (int column = 0; column < count; ++column) {
         const tb_run_result_t& run = block.runs[kinds[column]];
         const double value = statistic != nullptr ? run.*statistic : run.kernels[kernel];
-        report_check(out, print_float_cell(out->file, value));
+        report_check(out, text_print_float_cell(out->file, value));
     }
     end_line(out);
 }
 
 void write_table(ReportFile* out, const tb_optimization_result_t& block, int build,
                  const int* kinds, int count) {
-    report_check(out, print_table_divider(out->file, count));
-    report_check(out, print_str_first_cell(out->file, TB_OPTIMIZATION_NAMES[build]));
+    report_check(out, text_print_table_divider(out->file, count));
+    report_check(out, text_print_str_first_cell(out->file, TB_OPTIMIZATION_NAMES[build]));
     for (int column = 0; column < count; ++column) {
-        report_check(out, print_str_cell(out->file, TB_RUN_TYPE_NAMES[kinds[column]]));
+        report_check(out, text_print_str_cell(out->file, TB_RUN_TYPE_NAMES[kinds[column]]));
     }
     end_line(out);
-    report_check(out, print_table_divider(out->file, count));
+    report_check(out, text_print_table_divider(out->file, count));
     for (const ReportStatistic& statistic : REPORT_STATISTICS) {
-        report_check(out, print_str_first_cell(out->file, statistic.label));
+        report_check(out, text_print_str_first_cell(out->file, statistic.label));
         write_values_row(out, block, kinds, count, statistic.value, 0);
     }
-    report_check(out, print_table_divider(out->file, count));
+    report_check(out, text_print_table_divider(out->file, count));
     const int kernel_count = TB_KERNEL_COUNT;
     for (int kernel = 0; kernel < kernel_count; ++kernel) {
-        report_check(out, print_int_first_cell(out->file, kernel + 1));
+        report_check(out, text_print_int_first_cell(out->file, kernel + 1));
         write_values_row(out, block, kinds, count, nullptr, kernel);
     }
-    report_check(out, print_table_divider(out->file, count));
+    report_check(out, text_print_table_divider(out->file, count));
 }
 
 void write_block(ReportFile* out, const tb_result_t& result, int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
     int kinds[TB_RUN_TYPE_COUNT];
-    const int count = report_present_runs(block, kinds);
+    const int count = tables_present_runs(block, kinds);
     end_line(out);
     write_score_line(out, result, build);
     end_line(out);
@@ -114,7 +114,7 @@ void write_block(ReportFile* out, const tb_result_t& result, int build) {
 
 } // namespace
 
-int print_table_divider(std::FILE* file, int count) {
+int text_print_table_divider(std::FILE* file, int count) {
     int written = std::fprintf(file, "+%s", FIRST_CELL_DASHES);
     for (int column = 0; column < count && written >= 0; ++column) {
         written = std::fprintf(file, "+%s", CELL_DASHES);
@@ -122,19 +122,19 @@ int print_table_divider(std::FILE* file, int count) {
     return written < 0 ? written : std::fprintf(file, "+%s", LINE_END);
 }
 
-int print_str_first_cell(std::FILE* file, const char* text) {
+int text_print_str_first_cell(std::FILE* file, const char* text) {
     return std::fprintf(file, "| %-*s|", FIRST_CELL_WIDTH, text);
 }
 
-int print_str_cell(std::FILE* file, const char* text) {
+int text_print_str_cell(std::FILE* file, const char* text) {
     return std::fprintf(file, "%*s |", CELL_WIDTH, text);
 }
 
-int print_float_cell(std::FILE* file, double value) {
+int text_print_float_cell(std::FILE* file, double value) {
     return std::fprintf(file, "%*.*f |", CELL_WIDTH, tb_score_precision(value), value);
 }
 
-int print_int_first_cell(std::FILE* file, int number) {
+int text_print_int_first_cell(std::FILE* file, int number) {
     return std::fprintf(file, "| %-*i|", FIRST_CELL_WIDTH, number);
 }
 

@@ -8,15 +8,15 @@
 namespace tamrel {
 
 // "+", 15 "-", then count times "+" and 13 "-", then "+" and CR LF.
-int print_table_divider(std::FILE* file, int count);
+int text_print_table_divider(std::FILE* file, int count);
 // "| text|" with the text left-aligned in 14 characters.
-int print_str_first_cell(std::FILE* file, const char* text);
+int text_print_str_first_cell(std::FILE* file, const char* text);
 // "text |" with the text right-aligned in 12 characters.
-int print_str_cell(std::FILE* file, const char* text);
+int text_print_str_cell(std::FILE* file, const char* text);
 // "value |" right-aligned in 12 characters at the score precision of the value.
-int print_float_cell(std::FILE* file, double value);
+int text_print_float_cell(std::FILE* file, double value);
 // "| number|" with the number left-aligned in 14 characters.
-int print_int_first_cell(std::FILE* file, int number);
+int text_print_int_first_cell(std::FILE* file, int number);
 
 } // namespace tamrel
 
