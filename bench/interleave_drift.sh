@@ -61,9 +61,9 @@ show "interleaved, the same program, a load from the 6th of 10 runs on" $status 
 
 # 2. Two blocks, the same load between them.
 mkdir "$work/blocks" && cd "$work/blocks" || exit 1
-taskset -c "$cpu" "$benchmark" -q -r 5 -o old "$@" > /dev/null
+taskset -c "$cpu" "$benchmark" -q -r 5 -o old "$@" > /dev/null 2> old.err
 start_busy
-taskset -c "$cpu" "$benchmark" -q -r 5 -o new "$@" > /dev/null
+taskset -c "$cpu" "$benchmark" -q -r 5 -o new "$@" > /dev/null 2> new.err
 stop_busy
 "$compare" --fail-if-slower old-*.json -- new-*.json > out.txt 2> err.txt
 show "two blocks, the same program, the load during the second" $? out.txt

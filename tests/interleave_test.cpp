@@ -188,6 +188,7 @@ struct RefusalCase {
     const char* existing;
     // What standard error says after "tamrel_compare: ".
     std::string message;
+    int exit_status = 2;
 };
 
 std::vector<RefusalCase> refusal_cases() {
@@ -232,7 +233,8 @@ std::vector<RefusalCase> refusal_cases() {
     };
 }
 
-// Refused before the first run, with status 2: nothing is started and nothing written.
+// Refused before the first run, with status 2 (4 for a series that can reach no verdict):
+// nothing is started and nothing written.
 TEST(Interleave, RefusesBeforeTheFirstRun) {
     for (const RefusalCase& c : refusal_cases()) {
         SCOPED_TRACE(c.name);
@@ -245,7 +247,7 @@ TEST(Interleave, RefusesBeforeTheFirstRun) {
         };
         const program_run_t run =
             run_program(TB_COMPARE_PATH, c.arguments, SERIES_SECONDS, options);
-        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(run.exit_status, c.exit_status);
         EXPECT_EQ(run.err.rfind("tamrel_compare: " + c.message, 0), 0u) << run.err;
         EXPECT_EQ(run.contents.count("order.log"), 0u);
         if (c.existing != nullptr) {

@@ -182,10 +182,12 @@ struct RunEnd {
     // The errno of a program that could not be started, else 0.
     int start_error;
     int status;
+    // The run's process group, 0 when none was started.
+    pid_t group;
 };
 
 RunEnd wait_for(pid_t child, int error_pipe) {
-    RunEnd end = {0, 0};
+    RunEnd end = {0, 0, child};
     ssize_t got = 0;
     do {
         got = read(error_pipe, &end.start_error, sizeof end.start_error);
@@ -211,7 +213,7 @@ RunEnd run_command(const std::vector<std::string>& command, const std::string& b
     arguments.push_back(nullptr);
     int error_pipe[2];
     if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-        return {errno, 0};
+        return {errno, 0, 0};
     }
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -219,7 +221,7 @@ RunEnd run_command(const std::vector<std::string>& command, const std::string& b
         const int error = errno;
         close(error_pipe[0]);
         close(error_pipe[1]);
-        return {error, 0};
+        return {error, 0, 0};
     }
     if (child == 0) {
         close(error_pipe[0]);
@@ -332,6 +334,11 @@ int interleave_run(const InterleaveSetup& setup, std::vector<std::string>* old_p
         const std::vector<std::string>& command = old_side ? setup.old_command : setup.new_command;
         const RunEnd end = run_command(command, base);
         if (g_signal != 0) {
+            // Once more for a process of the group that its parent started just as the signal
+            // came, which may have missed it.
+            if (end.group > 0) {
+                kill(-end.group, g_signal);
+            }
             end_by_signal(g_signal);
         }
         const std::string failure = run_failure(command, end, record);

@@ -7,6 +7,7 @@
 #include "fleet_html.h"
 #include "interleave.h"
 #include "reader.h"
+#include "verdict.h"
 
 #include <cerrno>
 #include <cmath>
@@ -236,7 +237,18 @@ int run_fleet(const CommandLine& options) {
 }
 
 // The series, then the comparison of its records as `tamrel_compare old-*.json -- new-*.json`.
+// A series too short for the rank test to reach alpha gives no verdict whatever it measures:
+// refused before the first run, with the status the comparison would end with.
 int run_interleaved(const CommandLine& command) {
+    const size_t needed = verdict_needed_per_side(command.output.alpha);
+    if (command.output.fail_if_slower && static_cast<size_t>(command.interleave.count) < needed) {
+        std::fprintf(stderr,
+                     "%s: --fail-if-slower: %d records on each side are too few for the rank "
+                     "test to reach alpha %s; give --interleave %zu or more\n",
+                     PROGRAM_NAME, command.interleave.count,
+                     comparison_general_text(command.output.alpha).c_str(), needed);
+        return COMPARE_EXIT_NO_VERDICT;
+    }
     std::vector<std::string> old_paths;
     std::vector<std::string> new_paths;
     const int status = interleave_run(command.interleave, &old_paths, &new_paths);
