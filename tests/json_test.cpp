@@ -8,6 +8,7 @@
 #include "record.h"
 #include "report/tables.h"
 #include "report_fixture.h"
+#include "sweep_fixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -373,9 +374,13 @@ bool has_schema_type(const OrderedJson& value, const tb_record_key_t& key) {
 // An object holds the schema's keys of its parent, in the schema's order, each of its type; so
 // do the objects inside it and the objects in its lists.
 void expect_schema(const OrderedJson& object, int parent, const std::string& where) {
+    // A key that applies only to some records (a sweep's) is missing from the others.
+    const auto left_out = [&object](const tb_record_key_t& key) {
+        return key.nullable == TB_KEY_WHERE_IT_APPLIES && !object.contains(key.name);
+    };
     std::vector<std::string> expected;
     for (const tb_record_key_t& key : TB_RECORD_KEYS) {
-        if (key.parent == parent) {
+        if (key.parent == parent && !left_out(key)) {
             expected.emplace_back(key.name);
         }
     }
@@ -386,7 +391,7 @@ void expect_schema(const OrderedJson& object, int parent, const std::string& whe
     ASSERT_EQ(written, expected) << where;
     for (int id = 0; id < TB_RECORD_KEY_COUNT; ++id) {
         const tb_record_key_t& key = TB_RECORD_KEYS[id];
-        if (key.parent != parent) {
+        if (key.parent != parent || left_out(key)) {
             continue;
         }
         const OrderedJson& value = object.at(key.name);
@@ -631,6 +636,37 @@ TEST(JsonRecordTopology, UnknownSizesAreNullAndNullListsAreSkipped) {
     const Json without = Json::parse(record_text(result, record)).at("system").at("topology");
     EXPECT_EQ(without.at("caches"), Json::array());
     EXPECT_EQ(without.at("core_kinds"), Json::array());
+}
+
+// A sweep's record: its counts in settings.sweep, and one Manual run per count in each build, in
+// ascending order, each with its threads, time, figures and one place per thread.
+TEST(JsonRecordSweep, ListsOneRunPerCountWithItsPlacement) {
+    const auto sweep = sweep_fixture::hybrid_sweep();
+    const std::string text = record_text(sweep->result, sweep->record);
+    expect_schema(OrderedJson::parse(text), TB_KEY_NONE, "sweep record");
+    const Json record = Json::parse(text);
+    EXPECT_EQ(record.at("settings").at("sweep"), Json::parse("[1, 2, 4, 12]"));
+    EXPECT_EQ(record.at("settings").at("threads"), 12);
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        const Json& runs = record.at("builds").at(static_cast<std::size_t>(build)).at("runs");
+        ASSERT_EQ(runs.size(), 4U);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const int threads = sweep_fixture::HYBRID_COUNTS[i];
+            EXPECT_EQ(runs[i].at("name"), "Manual");
+            EXPECT_EQ(runs[i].at("threads"), threads);
+            EXPECT_EQ(runs[i].at("time_per_kernel"), 0.25);
+            EXPECT_EQ(runs[i].at("score"), sweep_fixture::HYBRID_SCORES[build][i]);
+            EXPECT_EQ(runs[i].at("placement").size(), static_cast<std::size_t>(threads));
+        }
+        // Two threads, one on each fast core.
+        EXPECT_EQ(
+            runs[1].at("placement"),
+            Json::parse(R"([{"cpus": [0, 1], "core_kind": 1}, {"cpus": [2, 3], "core_kind": 1}])"));
+    }
+    // Any other record lacks the key.
+    EXPECT_FALSE(Json::parse(record_text(full_6(), JSON_CASES[2].record()))
+                     .at("settings")
+                     .contains("sweep"));
 }
 
 TEST(JsonRecordFile, NullSettingsAreRefused) {

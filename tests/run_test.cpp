@@ -488,6 +488,49 @@ TEST_F(RunTest, RefusedBindingsAreRecordedAsTheyAreAndWarnedOf) {
     EXPECT_EQ(warnings.count, 0);
 }
 
+// A sweep runs one Manual run per count in each build, Non optimized first: the first count
+// fills the Manual slot, every count is a point with its figures and one place per thread.
+TEST_F(RunTest, SweepRunsEachCountInEachBuildAndRecordsEveryRun) {
+    configure(TB_MODE_MANUAL, 0, 1.0);
+    tb_set_optimization(context, TB_BOTH_BUILDS);
+    const int counts[] = {1, 2, 4};
+    ASSERT_EQ(tb_set_sweep(context, counts, 3), TB_STATUS_OK);
+    stub_engine_set_speeds(NO, 100.0, 50.0);
+    stub_engine_set_speeds(OPT, 200.0, 100.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    EXPECT_EQ(g_stub_run_count, 6);
+    EXPECT_NEAR(slot(NO, TB_RUN_MANUAL).score, 100.0, 1e-9);
+    EXPECT_NEAR(slot(OPT, TB_RUN_MANUAL).score, 200.0, 1e-9);
+    EXPECT_EQ(result.core_count, 4);
+    tb_sweep_record_t sweep;
+    ASSERT_EQ(tb_get_sweep_record(context, &sweep), TB_STATUS_OK);
+    const double scores[TB_OPTIMIZATION_COUNT][3] = {{100.0, 150.0, 250.0}, {200.0, 300.0, 500.0}};
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        ASSERT_EQ(sweep.point_counts[build], 3);
+        for (int i = 0; i < 3; ++i) {
+            const tb_sweep_point_t& point = sweep.points[build][i];
+            EXPECT_EQ(point.thread_count, counts[i]);
+            EXPECT_NEAR(point.result.score, scores[build][i], 1e-9);
+            EXPECT_EQ(point.result.valid, 1);
+            EXPECT_EQ(point.place_count, counts[i]);
+            EXPECT_EQ(point.repetitions, 1);
+        }
+    }
+    tb_benchmark_record_t record;
+    ASSERT_EQ(tb_get_benchmark_record(context, &record), TB_STATUS_OK);
+    ASSERT_NE(record.sweep, nullptr);
+    EXPECT_EQ(record.settings.thread_count, 4);
+    EXPECT_EQ(record.runs[NO][TB_RUN_MANUAL].thread_count, 1);
+    EXPECT_EQ(record.placement->place_counts[NO][TB_RUN_MANUAL], 1);
+    // Ending the sweep makes the next benchmark an ordinary one again.
+    ASSERT_EQ(tb_set_sweep(context, nullptr, 0), TB_STATUS_OK);
+    configure(TB_MODE_MANUAL, 2, 1.0);
+    ASSERT_EQ(run(), TB_STATUS_OK);
+    ASSERT_EQ(tb_get_benchmark_record(context, &record), TB_STATUS_OK);
+    EXPECT_EQ(record.sweep, nullptr);
+    EXPECT_EQ(tb_get_sweep_record(context, &sweep), TB_STATUS_REFUSED);
+}
+
 // In a Full benchmark the thread count setting is the Multi core run's: the Single core runs'
 // only threads stay unbound all the same, and every thread of the other runs is bound.
 TEST_F(RunTest, SingleCoreRunsOfAFullBenchmarkLeaveTheirThreadUnbound) {

@@ -36,6 +36,9 @@ struct ContextSettings {
     /* The most seconds each engine thread keeps its processor busy before it measures (the
      * warm-up is this or the run's time per kernel, whichever is shorter; 0: none). */
     double engine_warm_up_seconds;
+    /* The thread counts of a sweep (tb_set_sweep), ascending; sweep_count 0 for no sweep. */
+    int sweep_counts[TB_SWEEP_CAPACITY];
+    int sweep_count;
 };
 
 /* What the library found: the processor's name and count, the engine threads one run may use, the

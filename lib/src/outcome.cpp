@@ -122,10 +122,16 @@ void outcome_store(OutcomeStore* store, Outcome&& outcome) {
     } else {
         store->placements.push_back(std::move(published));
     }
+    const tb_sweep_record_t* sweep = nullptr;
+    if (outcome.sweep != nullptr) {
+        sweep = &outcome.sweep->view;
+        store->sweeps.push_back(std::move(outcome.sweep));
+    }
     store->outcome = std::move(outcome);
     store->outcome.placement = PlacementRecord();
     store->outcome.placement.misplaced = std::move(misplaced);
     store->outcome.record.placement = view;
+    store->outcome.record.sweep = sweep;
 }
 
 } // namespace tamrel

@@ -7,6 +7,7 @@
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 
 #include "placement.h"
+#include "sweep.h"
 
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ struct Outcome {
     double start_clock;
     tb_run_failure_t run_failure;
     tb_verification_failure_t verification_failure;
+    /* The runs of a sweep, on the heap so that the places its points point to stay where they
+     * are; null when the benchmark is no sweep. */
+    std::unique_ptr<SweepStore> sweep;
 };
 
 /* The outcome of the last benchmark, and every placement a stored record has pointed to: each
@@ -35,6 +39,8 @@ struct Outcome {
 struct OutcomeStore {
     Outcome outcome;
     std::vector<std::unique_ptr<PlacementRecord>> placements;
+    /* Likewise every sweep a stored record has pointed to. */
+    std::vector<std::unique_ptr<SweepStore>> sweeps;
 };
 
 /* An outcome with nothing run yet: zero records, every slot a copy of none. */
@@ -48,7 +54,8 @@ void outcome_stamp_start(Outcome* outcome);
 void outcome_stamp_end(Outcome* outcome);
 /* Notes why a run stopped: the thread (from 1) of how many that failed, with its errno value. */
 void outcome_record_failure(Outcome* outcome, int thread_number, int thread_count, int error);
-/* Makes the outcome the store's last one, its record pointing to the published placement. */
+/* Makes the outcome the store's last one, its record pointing to the published placement and to
+ * its sweep, if it was one. */
 void outcome_store(OutcomeStore* store, Outcome&& outcome);
 
 } // namespace tamrel

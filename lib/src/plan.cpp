@@ -125,14 +125,37 @@ int plan_tasks(const tb_benchmark_settings_t& settings, int manual_build, RunTas
     return count + append_build_runs(settings, plan, TB_OPTIMIZED, tasks + count);
 }
 
+namespace {
+
+// A sweep's runs: each count in order, in each build of the setting (Non optimized first).
+int plan_sweep_tasks(const ContextSettings& settings, RunTask* tasks) {
+    int count = 0;
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        if (settings.optimization != TB_BOTH_BUILDS && settings.optimization != build) {
+            continue;
+        }
+        for (int i = 0; i < settings.sweep_count; ++i) {
+            tasks[count++] = {TB_RUN_MANUAL, build, settings.sweep_counts[i],
+                              settings.benchmark.execution_time};
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 Plan plan_make(const ContextSettings& settings, const ContextMachine& machine) {
     Plan plan = {};
-    // A run without threads would report zeros as if they were measured.
-    if (!plan_settings_make_a_plan(settings.benchmark)) {
+    const bool sweep = settings.sweep_count > 0;
+    // A run without threads would report zeros as if they were measured; a sweep is a series of
+    // Manual runs only.
+    if (sweep ? settings.benchmark.execution_mode != TB_MODE_MANUAL
+              : !plan_settings_make_a_plan(settings.benchmark)) {
         plan.status = TB_STATUS_REFUSED;
         return plan;
     }
-    plan.count = plan_tasks(settings.benchmark, settings.optimization, plan.tasks);
+    plan.count = sweep ? plan_sweep_tasks(settings, plan.tasks)
+                       : plan_tasks(settings.benchmark, settings.optimization, plan.tasks);
     for (int i = 0; i < plan.count; ++i) {
         if (plan.tasks[i].thread_count > machine.max_thread_count) {
             plan.status = TB_STATUS_TOO_MANY_THREADS;

@@ -7,8 +7,8 @@
 
 namespace tamrel {
 
-/* The most runs a plan holds (the largest holds 8). */
-enum { PLAN_CAPACITY = 10 };
+/* The most runs a plan holds: a sweep of both builds (a mode's largest plan holds 8). */
+enum { PLAN_CAPACITY = 2 * TB_SWEEP_CAPACITY };
 
 /* One planned run: the slot of the result record it fills, its build, its engine threads and
  * their seconds per kernel. */
@@ -30,7 +30,8 @@ struct Plan {
     RunTask tasks[PLAN_CAPACITY];
 };
 
-/* The plan of the settings (a Manual run in their build) on this machine. */
+/* The plan of the settings (a Manual run in their build, or one Manual run per count of a sweep
+ * in each of their builds) on this machine. A sweep in another mode is refused. */
 Plan plan_make(const ContextSettings& settings, const ContextMachine& machine);
 
 /* Whether the settings plan runs that all have threads to run: a setting below 1 leaves a Manual,

@@ -78,6 +78,10 @@ void record_core_counts(tb_core_counts_t* cores, int usable) {
 void record_begin(tb_benchmark_record_t* record, const ContextSettings& settings,
                   const ContextMachine& machine, const char* cpu_sysfs_folder) {
     record_start(record, settings.benchmark, settings.optimization);
+    // A sweep's thread count setting is its highest count: the threads it asked for at most.
+    if (settings.sweep_count > 0) {
+        record->settings.thread_count = settings.sweep_counts[settings.sweep_count - 1];
+    }
     record->machine_known = 1;
     get_host_name(record->host_name, sizeof record->host_name);
     get_kernel_release(record->kernel_release, sizeof record->kernel_release);

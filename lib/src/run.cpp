@@ -14,11 +14,13 @@
 #include "progress.h"
 #include "record.h"
 #include "score.h"
+#include "sweep.h"
 #include "verify.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -150,12 +152,12 @@ void release_run_threads(RunThreads* run) {
     std::free(run->handles);
 }
 
-// Runs a task on its threads, notes their places and sums their speeds into the task's slot of
-// the outcome's result. TB_STATUS_OK, or TB_STATUS_THREAD_START_FAILED when a thread could not be
-// had, or TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot
-// is left untouched).
+// Runs a task on its threads, gives their places and sums their speeds into the slot.
+// TB_STATUS_OK, or TB_STATUS_THREAD_START_FAILED when a thread could not be had, or
+// TB_STATUS_ENGINE_OUT_OF_MEMORY when a thread could not get its records (then the slot is left
+// untouched).
 int execute_run(const RunInputs& inputs, const RunTask& task, ProgressRelay* relay,
-                Outcome* outcome) {
+                tb_run_result_t* slot, std::vector<ThreadPlacement>* places, Outcome* outcome) {
     const int count = task.thread_count;
     if (count < 1) {
         return TB_STATUS_OK;
@@ -171,12 +173,20 @@ int execute_run(const RunInputs& inputs, const RunTask& task, ProgressRelay* rel
     if (run.handles == nullptr || run.blocks == nullptr) {
         outcome_record_failure(outcome, 1, count, ENOMEM);
     } else {
-        const std::vector<ThreadPlacement> places = place_run(outcome->placement, task);
-        const bool started = start_run_threads(inputs, task, relay, places, &run, outcome);
+        const std::vector<ThreadPlacement> planned = place_run(outcome->placement, task);
+        const bool started = start_run_threads(inputs, task, relay, planned, &run, outcome);
         std::vector<ThreadCpus> ran;
         join_run_threads(&run, &ran);
         // The record says where the threads ran, which a refused binding leaves other than planned.
-        placement_record_run(&outcome->placement, task.optimization, task.run_type, places, ran);
+        // A sweep's later points leave the slot the places of its first run.
+        std::vector<ThreadPlacement>& slot_places =
+            outcome->placement.runs[task.optimization][task.run_type];
+        const std::vector<ThreadPlacement> first = slot_places;
+        placement_record_run(&outcome->placement, task.optimization, task.run_type, planned, ran);
+        *places = slot_places;
+        if (!first.empty()) {
+            slot_places = first;
+        }
         if (started) {
             status = every_thread_had_its_memory(&run, count, outcome)
                          ? TB_STATUS_OK
@@ -184,8 +194,7 @@ int execute_run(const RunInputs& inputs, const RunTask& task, ProgressRelay* rel
         }
     }
     if (status == TB_STATUS_OK) {
-        add_thread_speeds(&run,
-                          &outcome->result.optimizations[task.optimization].runs[task.run_type]);
+        add_thread_speeds(&run, slot);
     }
     release_run_threads(&run);
     return status;
@@ -204,12 +213,24 @@ int execute_plan(const RunInputs& inputs, const ContextSettings& settings, const
     ProgressRelay relay = {&plan, 0, settings.callback_data, settings.progress_callback};
     for (; relay.index < plan.count; ++relay.index) {
         const RunTask& task = plan.tasks[relay.index];
-        const int status = execute_run(inputs, task, &relay, outcome);
+        tb_run_result_t* slot =
+            &outcome->result.optimizations[task.optimization].runs[task.run_type];
+        // A sweep's first run of each build fills the Manual slot; every run is a point.
+        tb_run_result_t point = {};
+        tb_run_result_t* target = slot->valid == 0 ? slot : &point;
+        std::vector<ThreadPlacement> places;
+        const int status = execute_run(inputs, task, &relay, target, &places, outcome);
         if (status != TB_STATUS_OK) {
             return status;
         }
-        score_statistics(&outcome->result.optimizations[task.optimization].runs[task.run_type]);
-        record_run(&outcome->record, task);
+        score_statistics(target);
+        if (target == slot) {
+            record_run(&outcome->record, task);
+        }
+        if (outcome->sweep != nullptr) {
+            sweep_store_add(outcome->sweep.get(), task.optimization, task.execution_time, *target,
+                            places, outcome->placement.topology);
+        }
     }
     return TB_STATUS_OK;
 }
@@ -244,6 +265,11 @@ int build_outcome(const tb_context_t& context, Outcome* outcome) {
     const int verified = verify_planned_builds(context.hooks, context.machine, plan, outcome);
     if (verified != TB_STATUS_OK) {
         return verified;
+    }
+    if (context.settings.sweep_count > 0) {
+        outcome->sweep = std::make_unique<SweepStore>();
+        sweep_store_start(outcome->sweep.get(), context.settings.sweep_counts,
+                          context.settings.sweep_count);
     }
     const RunInputs inputs = {context.hooks, context.machine,
                               context.settings.engine_warm_up_seconds};

@@ -41,12 +41,18 @@ char* next_warning(tb_warning_texts_t* warnings) {
     return warnings->texts[warnings->count++];
 }
 
+// The most threads a run of the benchmark starts: a sweep's highest count, else the setting.
+int most_threads(const ContextSettings& settings) {
+    return settings.sweep_count > 0 ? settings.sweep_counts[settings.sweep_count - 1]
+                                    : settings.benchmark.thread_count;
+}
+
 // Threads that share processors overlap their calibrations, so the score overstates the
 // machine. A count the machine cannot hold is refused by the run itself and gets no warning.
 bool threads_share_processors(const ContextSettings& settings, const ContextMachine& machine) {
     const int usable = machine.logical_cores;
-    return usable >= 1 && settings.benchmark.thread_count > usable &&
-           settings.benchmark.thread_count <= machine.max_thread_count;
+    const int threads = most_threads(settings);
+    return usable >= 1 && threads > usable && threads <= machine.max_thread_count;
 }
 
 // Why the topology rule cannot place this benchmark's threads; empty when it can, or does not
@@ -83,7 +89,7 @@ void warnings_make(const ContextSettings& settings, const ContextMachine& machin
         std::snprintf(next_warning(warnings), TB_WARNING_TEXT_SIZE,
                       "%i threads on %i usable processor%s: the threads share processors and the "
                       "score overstates the machine",
-                      settings.benchmark.thread_count, usable, usable == 1 ? "" : "s");
+                      most_threads(settings), usable, usable == 1 ? "" : "s");
     }
     tb_measurement_warnings_t measurement;
     warnings_measurement(cpu_sysfs_folder, &measurement);

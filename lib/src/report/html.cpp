@@ -11,6 +11,7 @@
 #include "chart.h"
 #include "repetitions.h"
 #include "report_file.h"
+#include "scaling.h"
 #include "tables.h"
 #include "topology_section.h"
 
@@ -420,6 +421,9 @@ void write_body(HtmlWriter* w, const tb_result_t& result, const tb_benchmark_rec
     }
     if (repetitions != nullptr) {
         repetitions_write_section(&w->out, w->depth, *repetitions);
+    }
+    if (record != nullptr) {
+        scaling_write_section(&w->out, w->depth, *record);
     }
     close_element(w, "div");
     close_element(w, "body");

@@ -200,6 +200,11 @@ Json placement_rule(const tb_benchmark_record_t& record) {
     }
 }
 
+// A record of a sweep lists one run per count; any other lists one per slot.
+bool json_is_sweep(const tb_benchmark_record_t& record) {
+    return record.sweep != nullptr && record.sweep->count > 0;
+}
+
 Json settings_object(const tb_benchmark_record_t& record) {
     const tb_benchmark_settings_t& settings = record.settings;
     Json object;
@@ -208,7 +213,28 @@ Json settings_object(const tb_benchmark_record_t& record) {
     object[key(TB_KEY_SETTINGS_TIME_PER_KERNEL)] = number(settings.execution_time);
     object[key(TB_KEY_SETTINGS_THREADS)] = settings.thread_count;
     object[key(TB_KEY_SETTINGS_PLACEMENT)] = placement_rule(record);
+    if (json_is_sweep(record)) {
+        Json counts = Json::array();
+        for (int i = 0; i < record.sweep->count && i < TB_SWEEP_CAPACITY; ++i) {
+            counts.push_back(record.sweep->thread_counts[i]);
+        }
+        object[key(TB_KEY_SETTINGS_SWEEP)] = std::move(counts);
+    }
     return object;
+}
+
+// Where each thread ran, in start order.
+Json places_array(const tb_thread_place_t* places, int count) {
+    Json threads = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const tb_thread_place_t& place = places[i];
+        Json entry;
+        entry[key(TB_KEY_PLACE_CPUS)] = cpu_array(place.cpus);
+        entry[key(TB_KEY_PLACE_CORE_KIND)] =
+            place.core_kind >= 0 ? Json(place.core_kind) : Json(nullptr);
+        threads.push_back(std::move(entry));
+    }
+    return threads;
 }
 
 // Where the threads of the run whose figures the slot holds ran, in start order; null when the
@@ -221,16 +247,7 @@ Json placement_array(const tb_benchmark_record_t& record, int build, int kind) {
         placement->place_counts[build][source] != ran.thread_count) {
         return Json(nullptr);
     }
-    Json threads = Json::array();
-    for (int i = 0; i < placement->place_counts[build][source]; ++i) {
-        const tb_thread_place_t& place = placement->places[build][source][i];
-        Json entry;
-        entry[key(TB_KEY_PLACE_CPUS)] = cpu_array(place.cpus);
-        entry[key(TB_KEY_PLACE_CORE_KIND)] =
-            place.core_kind >= 0 ? Json(place.core_kind) : Json(nullptr);
-        threads.push_back(std::move(entry));
-    }
-    return threads;
+    return places_array(placement->places[build][source], placement->place_counts[build][source]);
 }
 
 Json kernels_array(const tb_run_result_t& run) {
@@ -273,7 +290,22 @@ Json verification_object(const tb_build_verification_t& verification, bool known
     return object;
 }
 
-Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
+// The runs of a sweep's build: one Manual run per count that ran, ascending.
+Json sweep_runs_array(const tb_sweep_record_t& sweep, int build) {
+    Json runs = Json::array();
+    for (int i = 0; i < sweep.point_counts[build] && i < TB_SWEEP_CAPACITY; ++i) {
+        const tb_sweep_point_t& point = sweep.points[build][i];
+        const tb_run_record_t ran = {1, point.thread_count, point.execution_time, -1};
+        Json run = run_object(point.result, ran, TB_RUN_MANUAL);
+        run[key(TB_KEY_RUN_PLACEMENT)] = point.place_count == point.thread_count
+                                             ? places_array(point.places, point.place_count)
+                                             : Json(nullptr);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+Json slot_runs_array(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
     int kinds[TB_RUN_TYPE_COUNT];
     const int count = tables_present_runs(block, kinds);
@@ -284,6 +316,13 @@ Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record
         run[key(TB_KEY_RUN_PLACEMENT)] = placement_array(record, build, kind);
         runs.push_back(std::move(run));
     }
+    return runs;
+}
+
+Json build_object(const tb_result_t& result, const tb_benchmark_record_t& record, int build) {
+    const tb_optimization_result_t& block = result.optimizations[build];
+    Json runs = json_is_sweep(record) ? sweep_runs_array(*record.sweep, build)
+                                      : slot_runs_array(result, record, build);
     const bool known = record.machine_known != 0;
     const tb_build_info_t& info = record.builds[build];
     Json object;

@@ -6,9 +6,11 @@
 
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
 #include "report_file.h"
+#include "scaling.h"
 #include "tables.h"
 
 #include <cerrno>
+#include <string>
 
 namespace tamrel {
 
@@ -28,6 +30,7 @@ constexpr char OVERALL_FORMAT[] = "OVERALL RESULT     - %.*f\r\n";
 constexpr char OPTIMIZED_FORMAT[] = "Optimized score - %.*f (optimized ratio x%.1f)\r\n";
 constexpr char SUMMARY_FORMAT[] = "%-18s - %-6.*f";
 constexpr char MP_RATIO_FORMAT[] = " (MP ratio x%.1f)";
+constexpr char SWEEP_FORMAT[] = "%-18s - %-6.*f (speed-up x%.2f)\r\n";
 
 void end_line(ReportFile* out) {
     report_printf(out, "%s", LINE_END);
@@ -100,7 +103,21 @@ void write_table(ReportFile* out, const tb_optimization_result_t& block, int bui
     report_check(out, text_print_table_divider(out->file, count));
 }
 
-void write_block(ReportFile* out, const tb_result_t& result, int build) {
+// A sweep's line per count, after the lines of its first run.
+void write_sweep_lines(ReportFile* out, const tb_benchmark_record_t& record, int build) {
+    if (record.sweep == nullptr) {
+        return;
+    }
+    for (const ScalingPoint& point : scaling_points(*record.sweep, build)) {
+        const std::string label =
+            std::to_string(point.threads) + (point.threads == 1 ? " thread" : " threads");
+        report_printf(out, SWEEP_FORMAT, label.c_str(), tb_score_precision(point.score),
+                      point.score, point.speed_up);
+    }
+}
+
+void write_block(ReportFile* out, const tb_result_t& result, const tb_benchmark_record_t& record,
+                 int build) {
     const tb_optimization_result_t& block = result.optimizations[build];
     int kinds[TB_RUN_TYPE_COUNT];
     const int count = tables_present_runs(block, kinds);
@@ -108,6 +125,7 @@ void write_block(ReportFile* out, const tb_result_t& result, int build) {
     write_score_line(out, result, build);
     end_line(out);
     write_summary_lines(out, block, kinds, count);
+    write_sweep_lines(out, record, build);
     end_line(out);
     write_table(out, block, build, kinds, count);
 }
@@ -138,15 +156,14 @@ int text_print_int_first_cell(std::FILE* file, int number) {
     return std::fprintf(file, "| %-*i|", FIRST_CELL_WIDTH, number);
 }
 
-int text_write(const tb_result_t& result, const tb_benchmark_record_t& /*record*/,
-               const char* path) {
+int text_write(const tb_result_t& result, const tb_benchmark_record_t& record, const char* path) {
     ReportFile out;
     if (!report_open(&out, path, "wb")) {
         return report_failure_status(errno);
     }
     write_head(&out, result);
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
-        write_block(&out, result, build);
+        write_block(&out, result, record, build);
     }
     return report_close(&out);
 }

@@ -11,6 +11,10 @@ extern "C" {
 
 /* The type of a key's value. A number may also be null, for a value that was not finite; a key
  * marked as nullable may be null for one that is unknown. */
+/* What a key's nullable says: 0 never null, 1 may be null, or TB_KEY_WHERE_IT_APPLIES: written
+ * only in a record that it applies to (a thread-count sweep), never null, and missing from any
+ * other record of the same format. */
+enum { TB_KEY_WHERE_IT_APPLIES = 2 };
 typedef enum tb_record_value_t {
     TB_VALUE_TEXT = 0,
     TB_VALUE_NUMBER = 1,
@@ -80,6 +84,8 @@ typedef enum tb_record_value_t {
     X(TB_KEY_SETTINGS_TIME_PER_KERNEL, TB_KEY_SETTINGS, "time_per_kernel", TB_VALUE_NUMBER, 0, 1)  \
     X(TB_KEY_SETTINGS_THREADS, TB_KEY_SETTINGS, "threads", TB_VALUE_COUNT, 0, 1)                   \
     X(TB_KEY_SETTINGS_PLACEMENT, TB_KEY_SETTINGS, "placement", TB_VALUE_TEXT, 1, 3)                \
+    /* The thread counts of a sweep, ascending: each one run of builds[].runs[], in this order. */ \
+    X(TB_KEY_SETTINGS_SWEEP, TB_KEY_SETTINGS, "sweep", TB_VALUE_LIST, TB_KEY_WHERE_IT_APPLIES, 3)  \
     /* builds[] */                                                                                 \
     X(TB_KEY_BUILD_NAME, TB_KEY_BUILDS, "name", TB_VALUE_TEXT, 0, 1)                               \
     X(TB_KEY_BUILD_SCORE, TB_KEY_BUILDS, "score", TB_VALUE_NUMBER, 0, 1)                           \

@@ -398,6 +398,39 @@ typedef struct tb_placement_record_t {
     int place_counts[TB_OPTIMIZATION_COUNT][TB_RUN_TYPE_COUNT];
 } tb_placement_record_t;
 
+/* A thread-count sweep: a Manual benchmark of one run per thread count, in ascending order. */
+enum { TB_SWEEP_CAPACITY = 32 };
+
+/* One point of a sweep: the run of thread_count threads, as a slot of the result record holds
+ * it (valid once it ran). */
+typedef struct tb_sweep_point_t {
+    int thread_count;
+    double execution_time;
+    tb_run_result_t result;
+    /* The repetitions the figures are the medians of (tb_sweep_median), with the least and the
+     * greatest score among them; 1 and the score itself for a single benchmark. */
+    int repetitions;
+    double score_minimum;
+    double score_maximum;
+    /* Where its threads ran, in start order (place_count of them, 0 when unknown); borrowed from
+     * the context, valid until its next benchmark or tb_cleanup. */
+    const tb_thread_place_t* places;
+    int place_count;
+    /* The cores its threads ran on, by the topology (0 when unknown, as for threads left to the
+     * scheduler): fewer than thread_count when threads share cores. */
+    int core_count;
+} tb_sweep_point_t;
+
+/* The runs of a sweep: its counts, and per build (TB_NON_OPTIMIZED, TB_OPTIMIZED) the points
+ * that ran, ascending (point_counts[build] of them; 0 for a build the sweep did not run). A plain
+ * value: a caller may copy it, and the places stay borrowed. */
+typedef struct tb_sweep_record_t {
+    int count;
+    int thread_counts[TB_SWEEP_CAPACITY];
+    int point_counts[TB_OPTIMIZATION_COUNT];
+    tb_sweep_point_t points[TB_OPTIMIZATION_COUNT][TB_SWEEP_CAPACITY];
+} tb_sweep_record_t;
+
 /* What a benchmark ran, recorded by the run itself: the settings it was started with (a run
  * never changes them), what filled each slot of the result record, and the machine, the builds
  * and the times it ran with. */
@@ -438,6 +471,10 @@ typedef struct tb_benchmark_record_t {
      * a later benchmark never changes what a record, or a copy of it, points to. Null in a record
      * made from the settings alone. */
     const tb_placement_record_t* placement;
+    /* The runs of a sweep (tb_set_sweep): owned by the context like the placement, or by the
+     * caller that fills it (tb_sweep_median); null when the benchmark was no sweep. The result
+     * record's Manual slots hold the first count's runs. */
+    const tb_sweep_record_t* sweep;
 } tb_benchmark_record_t;
 
 /* TB_STATUS_NULL_POINTER when a pointer is null; else TB_STATUS_OK with the record of the last
@@ -518,6 +555,34 @@ TB_API int tb_write_report_file(const char* path, const void* data, size_t size)
  * escaped text, without the zero byte: out holds it cut when that is size or more.
  * TB_STATUS_NULL_POINTER for a null text, or a null out with a size above 0; else TB_STATUS_OK. */
 TB_API int tb_html_escape(const char* text, char* out, size_t size, size_t* length);
+
+/* Makes the benchmark a sweep: with the Manual execution mode, one run per count, in the given
+ * order, in the build or builds of tb_set_optimization, each at the time per kernel, its threads
+ * placed as for any run; the thread count setting is not used. counts: 1 to TB_SWEEP_CAPACITY
+ * counts, each at least 1, ascending without repeats; a count of 0 (counts may then be null) ends
+ * the sweep. TB_STATUS_REFUSED for anything else, the sweep as it was. tb_run_benchmark refuses
+ * (TB_STATUS_REFUSED) a sweep in another execution mode. */
+TB_API int tb_set_sweep(tb_context_t* context, const int* counts, int count);
+/* The counts the sweep is set to, into counts (room for capacity); *count their number (0 when
+ * the benchmark is no sweep). TB_STATUS_NULL_POINTER for a null context or count, or a null
+ * counts with a capacity above 0; TB_STATUS_REFUSED when they do not fit (nothing written). */
+TB_API int tb_get_sweep(const tb_context_t* context, int* counts, int capacity, int* count);
+/* The counts where adding threads changes what they run on, as the machine's topology and the
+ * CPUs usable now suggest them: 1, then doubling up to the usable CPUs; the usable cores of the
+ * fastest kind; the usable cores; the usable CPUs; ascending without repeats. Statuses as
+ * tb_get_sweep; the caller hands them to tb_set_sweep. */
+TB_API int tb_get_suggested_sweep(const tb_context_t* context, int* counts, int capacity,
+                                  int* count);
+/* The runs of the last benchmark's sweep, as its benchmark record points to them.
+ * TB_STATUS_NULL_POINTER when a pointer is null; TB_STATUS_REFUSED when it was no sweep. */
+TB_API int tb_get_sweep_record(const tb_context_t* context, tb_sweep_record_t* sweep);
+/* Repetitions of one sweep (count at least 1, the same counts): into median, the last
+ * repetition's record (its places) with every figure of every point replaced by its median over
+ * the repetitions, as tb_result_median takes them, and each point's repetitions, least and
+ * greatest score. TB_STATUS_NULL_POINTER for a null pointer, TB_STATUS_REFUSED for a count below
+ * 1 or repetitions of different counts (nothing written). */
+TB_API int tb_sweep_median(const tb_sweep_record_t* repetitions, int count,
+                           tb_sweep_record_t* median);
 
 #ifdef __cplusplus
 }
