@@ -130,6 +130,12 @@ TEST(CliTest, BadArgumentsAreRefusedWithTheUsageText) {
         {{"-r", "0"}, "repetitions '0'"},
         {{"-b", "optimized"}, "option '-b'"},
         {{"-t", "1", "--build", "all"}, "build 'all'"},
+        // A sweep is a series of Manual runs; a list needs whole counts between its commas.
+        {{"-j", "1,2", "-w"}, "Workstation benchmark (-w)"},
+        {{"--sweep", "-w"}, "Workstation benchmark (-w)"},
+        {{"-j", "1,,2"}, "'1,,2'"},
+        {{"-j", "0,2"}, "'0,2'"},
+        {{"--sweep", "-j", "1,2"}, "'--sweep'"},
     };
     for (const refusal_case_t& c : cases) {
         const program_run_t run = run_with(c.arguments, QUICK_SECONDS);
@@ -512,6 +518,74 @@ TEST(CliTest, ManualBenchmarkRunsToTheEnd) {
     EXPECT_EQ(manual.at("time_per_kernel"), 0.01);
     EXPECT_EQ(as_shown(manual.at("score")), manual_score);
     EXPECT_TRUE(record.at("builds").at(1).at("runs").empty());
+}
+
+// A sweep through the real program: one Manual run per count, each with one place per thread,
+// read back from its record; the console and the text report add a line per count after the
+// lines of the first run, and the page ends with its Scaling section.
+TEST(CliTest, SweepOfAListOfCountsRecordsARunPerCount) {
+    const program_run_t run = run_with({"-t", "0.001", "-j", "1,2,4", "-q"}, BENCHMARK_SECONDS);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 14u) << run.out;
+    EXPECT_EQ(lines[3], "Logical cores: ................ 4");
+    EXPECT_EQ(lines[5], "Execution mode: ............... Manual");
+    EXPECT_EQ(lines[6], "Thread counts: ................ 1, 2, 4");
+    EXPECT_EQ(lines[10].rfind("Manual         - ", 0), 0u) << lines[10];
+    const nlohmann::json record =
+        nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+    EXPECT_EQ(record.at("settings").at("sweep"), nlohmann::json::parse("[1, 2, 4]"));
+    const nlohmann::json& runs = record.at("builds").at(0).at("runs");
+    ASSERT_EQ(runs.size(), 3u);
+    const std::string& text = run.contents.at("tamrel_benchmark_report.txt");
+    const char* const labels[] = {"1 thread", "2 threads", "4 threads"};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int threads = 1 << i;
+        EXPECT_EQ(runs[i].at("name"), "Manual");
+        EXPECT_EQ(runs[i].at("threads"), threads);
+        EXPECT_EQ(runs[i].at("placement").size(), static_cast<size_t>(threads));
+        const std::string score = as_shown(runs[i].at("score"));
+        const std::string label = labels[i];
+        EXPECT_EQ(
+            lines[11 + i].rfind(label + std::string(15 - label.size(), ' ') + "- " + score, 0), 0u)
+            << lines[11 + i];
+        EXPECT_NE(text.find("\r\n" + label + std::string(19 - label.size(), ' ') + "- " + score),
+                  std::string::npos)
+            << label;
+    }
+    EXPECT_TRUE(record.at("builds").at(1).at("runs").empty());
+    const std::string& html = run.contents.at("tamrel_benchmark_report.html");
+    const size_t section = html.find("<div id=\"scaling\"");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(html.find("<svg class=\"scaling_chart\"", section), std::string::npos);
+}
+
+// --sweep on the saved hybrid laptop (two fast cores of two CPUs, eight slow cores of one): 1,
+// the doubling, the fast cores, the cores and the CPUs; at two threads one sits on each fast core.
+TEST(CliTest, SuggestedSweepOnASavedHybridBoardTakesItsCoreCounts) {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const std::string taskset = find_on_path("taskset");
+    for (std::size_t cpu = 0; cpu < 12; ++cpu) {
+        if (!CPU_ISSET(cpu, &mask) || taskset.empty()) {
+            GTEST_SKIP() << "the test needs CPUs 0-11, the saved board's, and taskset";
+        }
+    }
+    run_options_t options;
+    options.environment = {"HWLOC_XMLFILE=" TB_TEST_DATA_DIR "/topology/hybrid.xml",
+                           "HWLOC_THISSYSTEM=1"};
+    // The board's CPUs alone, as the machine it was saved from would have them.
+    const program_run_t run = run_program(
+        taskset.c_str(), {"-c", "0-11", TB_PROGRAM_PATH, "-t", "0.001", "--sweep", "-q"},
+        BENCHMARK_SECONDS, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record =
+        nlohmann::json::parse(run.contents.at("tamrel_benchmark_report.json"));
+    EXPECT_EQ(record.at("settings").at("sweep"), nlohmann::json::parse("[1, 2, 4, 8, 10, 12]"));
+    const nlohmann::json& two = record.at("builds").at(0).at("runs").at(1);
+    EXPECT_EQ(two.at("threads"), 2);
+    EXPECT_EQ(two.at("placement"), nlohmann::json::parse(R"([{"cpus": [0, 1], "core_kind": 1},
+                                                           {"cpus": [2, 3], "core_kind": 1}])"));
 }
 
 // Repetitions of a quiet Manual benchmark of both builds: no progress line, a JSON record per

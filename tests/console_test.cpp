@@ -115,9 +115,14 @@ TEST(AppPrintRunResultsTest, RunsInRunTypeOrderWithWorkstationLast) {
 class AppPrintRunParametersTest : public ConsoleContextTest {
   protected:
     std::string parameters_of(int core_count, double seconds, int mode) {
-        const AppArgs args = {
-            core_count,          seconds, mode, "a comment",          "out/report", 0,
-            APP_BUILD_NOT_GIVEN, 0,       0,    TB_PLACEMENT_TOPOLOGY};
+        AppArgs args = {};
+        args.core_count = core_count;
+        args.execution_time = seconds;
+        args.execution_mode = mode;
+        args.comment = "a comment";
+        args.report_name = "out/report";
+        args.build = APP_BUILD_NOT_GIVEN;
+        args.placement = TB_PLACEMENT_TOPOLOGY;
         tb_set_core_count_limit(context, core_count);
         if (seconds != APP_TIME_NOT_GIVEN) {
             tb_set_execution_time(context, seconds);

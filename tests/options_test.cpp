@@ -378,3 +378,62 @@ TEST(AppParseTest, AddedOptionsGiveTheirSettingsInShortAndLongForm) {
 }
 
 } // namespace
+
+namespace {
+
+// -j with a comma takes a list of counts: a sweep of them, ascending without repeats, as a series
+// of Manual runs (at the default time without -t); --sweep asks for the suggested counts. One
+// count without a comma stays one count, and a later one replaces a list.
+TEST(AppParseTest, ListOfCountsOrSweepMakeASweepOfManualRuns) {
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::vector<int> counts;
+        int suggested;
+        int execution_mode;
+    } cases[] = {
+        {{"-j", "1,2,4"}, 0, {1, 2, 4}, 0, TB_MODE_MANUAL},
+        {{"-j", "8,2,2,1"}, 0, {1, 2, 8}, 0, TB_MODE_MANUAL},
+        {{"--threads=3,5", "-t", "0.1"}, 0, {3, 5}, 0, TB_MODE_MANUAL},
+        {{"-j", "12cores"}, 0, {}, 0, TB_MODE_FULL},
+        {{"-j", "1,2", "-j", "4"}, 0, {}, 0, TB_MODE_FULL},
+        {{"--sweep"}, 0, {}, 1, TB_MODE_MANUAL},
+        {{"--sweep", "-b", "both"}, 0, {}, 1, TB_MODE_MANUAL},
+        {{"-j", "1,2", "-t", "0.1", "-w"}, -1, {1, 2}, 0, TB_MODE_WORKSTATION},
+        {{"--sweep", "-w"}, -1, {}, 1, TB_MODE_WORKSTATION},
+        {{"--sweep", "-j", "1,2"}, -1, {1, 2}, 1, TB_MODE_FULL},
+        {{"-j", "1,"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", ",1"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", "1,0"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", "1,-2"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", "1,2x"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", "1, 2"}, -1, {}, 0, TB_MODE_FULL},
+        {{"-j", "1,99999999999"}, -1, {}, 0, TB_MODE_FULL},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& word : c.words) {
+            line += " " + word;
+        }
+        const Parsed parsed = parse(c.words);
+        EXPECT_EQ(parsed.status, c.status) << line;
+        EXPECT_EQ(std::vector<int>(parsed.args.sweep_counts,
+                                   parsed.args.sweep_counts + parsed.args.sweep_count),
+                  c.counts)
+            << line;
+        EXPECT_EQ(parsed.args.suggested_sweep, c.suggested) << line;
+        EXPECT_EQ(parsed.args.execution_mode, c.execution_mode) << line;
+        if (c.status == 0 && !c.counts.empty()) {
+            EXPECT_EQ(parsed.args.core_count, c.counts.back()) << line;
+        }
+        EXPECT_EQ(parsed.message.empty(), c.status == 0) << line << ": " << parsed.message;
+    }
+    std::vector<std::string> many = {"-j", "1"};
+    for (int count = 2; count <= TB_SWEEP_CAPACITY + 1; ++count) {
+        many[1] += "," + std::to_string(count);
+    }
+    EXPECT_EQ(parse(many).message, "too many thread counts in '" + many[1] + "' (at most " +
+                                       std::to_string(TB_SWEEP_CAPACITY) + " different ones)");
+}
+
+} // namespace

@@ -70,6 +70,9 @@ tb_build_info_t g_build_info;
 tb_benchmark_record_t g_benchmark_record;
 tb_engine_copy_t g_engine_copy;
 tb_warning_texts_t g_warning_texts;
+tb_sweep_record_t g_sweep;
+int g_counts[TB_SWEEP_CAPACITY];
+int g_count;
 const tb_benchmark_settings_t SETTINGS = {TB_MODE_FULL, 1, 0.5};
 // Never written: every call below stops at its null pointer first.
 const char UNUSED_PATH[] = "never_written.report";
@@ -216,6 +219,30 @@ const null_case_t NULL_CASES[] = {
     {"tb_html_escape", "out",
      [](tb_context_t*) { return tb_html_escape("<", nullptr, 8, nullptr); },
      TB_STATUS_NULL_POINTER},
+    {"tb_set_sweep", "context", [](tb_context_t*) { return tb_set_sweep(nullptr, g_counts, 1); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_sweep", "context",
+     [](tb_context_t*) { return tb_get_sweep(nullptr, g_counts, TB_SWEEP_CAPACITY, &g_count); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_sweep", "count",
+     [](tb_context_t* c) { return tb_get_sweep(c, g_counts, TB_SWEEP_CAPACITY, nullptr); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_suggested_sweep", "context",
+     [](tb_context_t*) {
+         return tb_get_suggested_sweep(nullptr, g_counts, TB_SWEEP_CAPACITY, &g_count);
+     },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_suggested_sweep", "counts",
+     [](tb_context_t* c) { return tb_get_suggested_sweep(c, nullptr, 4, &g_count); },
+     TB_STATUS_NULL_POINTER},
+    {"tb_get_sweep_record", "context",
+     [](tb_context_t*) { return tb_get_sweep_record(nullptr, &g_sweep); }, TB_STATUS_NULL_POINTER},
+    {"tb_get_sweep_record", "sweep",
+     [](tb_context_t* c) { return tb_get_sweep_record(c, nullptr); }, TB_STATUS_NULL_POINTER},
+    {"tb_sweep_median", "repetitions",
+     [](tb_context_t*) { return tb_sweep_median(nullptr, 1, &g_sweep); }, TB_STATUS_NULL_POINTER},
+    {"tb_sweep_median", "median",
+     [](tb_context_t*) { return tb_sweep_median(&g_sweep, 1, nullptr); }, TB_STATUS_NULL_POINTER},
     {"tb_result_median", "results",
      [](tb_context_t*) { return tb_result_median(nullptr, 1, &g_result); }, TB_STATUS_NULL_POINTER},
     {"tb_result_median", "median",

@@ -33,6 +33,22 @@ bool setting_applied(int status, const char* setting) {
     return false;
 }
 
+// A list of counts (-j 1,2,4) or the counts the library suggests (--sweep) make the benchmark a
+// sweep.
+bool apply_sweep(tb_context_t* context, const AppArgs* args) {
+    int suggested[TB_SWEEP_CAPACITY];
+    int count = args->sweep_count;
+    const int* counts = args->sweep_counts;
+    if (args->suggested_sweep != 0) {
+        if (!setting_applied(tb_get_suggested_sweep(context, suggested, TB_SWEEP_CAPACITY, &count),
+                             "suggested thread counts")) {
+            return false;
+        }
+        counts = suggested;
+    }
+    return count == 0 || setting_applied(tb_set_sweep(context, counts, count), "thread counts");
+}
+
 // Hands the command line's settings to the library, checking every setter's status. A thread
 // count above the usable processors is stored all the same (TB_STATUS_REFUSED), and the warnings
 // before the benchmark say that its threads share processors, so that alone stops nothing.
@@ -54,7 +70,8 @@ bool apply_settings(tb_context_t* context, const AppArgs* args) {
     if (applied && args->build != APP_BUILD_NOT_GIVEN) {
         applied = setting_applied(tb_set_optimization(context, args->build), "build");
     }
-    return applied && setting_applied(tb_set_placement(context, args->placement), "placement");
+    return applied && setting_applied(tb_set_placement(context, args->placement), "placement") &&
+           apply_sweep(context, args);
 }
 
 // The end of the progress line and one empty line; without a progress line (-q), the empty line.
@@ -78,6 +95,10 @@ bool run_on_console(tb_context_t* context, const AppArgs* args, tb_result_t* res
     end_progress(args);
     app_print_warnings(app_run_warnings(context));
     app_print_run_results(*result);
+    tb_sweep_record_t sweep;
+    if (tb_get_sweep_record(context, &sweep) == TB_STATUS_OK) {
+        app_print_sweep_results(sweep);
+    }
     return true;
 }
 
@@ -97,6 +118,8 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args, AppWrittenRepor
     app_print_run_parameters(*args, context);
     bool written = true;
     std::vector<std::string> warnings;
+    // A sweep's runs of every repetition, for the medians and spread of each point.
+    std::vector<tb_sweep_record_t> sweeps;
     for (int number = 1; number <= count; ++number) {
         repetition.number = number;
         tb_result_t& result = results[static_cast<size_t>(number - 1)];
@@ -108,15 +131,27 @@ bool run_repetitions(tb_context_t* context, const AppArgs* args, AppWrittenRepor
         warnings.insert(warnings.end(), more.begin(), more.end());
         written = app_write_repetition_record(result, context, args->report_name, number, files) &&
                   written;
+        tb_sweep_record_t sweep;
+        if (tb_get_sweep_record(context, &sweep) == TB_STATUS_OK) {
+            sweeps.push_back(sweep);
+        }
     }
     end_progress(args);
     app_print_warnings(warnings);
     tb_result_t median;
     tb_result_median(results.data(), count, &median);
     app_print_run_results(median);
+    tb_sweep_record_t median_sweep;
+    const bool sweep =
+        !sweeps.empty() && tb_sweep_median(sweeps.data(), static_cast<int>(sweeps.size()),
+                                           &median_sweep) == TB_STATUS_OK;
+    if (sweep) {
+        app_print_sweep_results(median_sweep);
+    }
     std::printf("\nMedians of %i repetitions; their spread: %s.html, Repetitions.\n", count,
                 args->report_name);
-    return app_write_median_reports(results.data(), count, context, args->report_name, files) &&
+    return app_write_median_reports(results.data(), count, context, args->report_name,
+                                    sweep ? &median_sweep : nullptr, files) &&
            written;
 }
 

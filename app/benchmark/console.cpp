@@ -2,6 +2,7 @@
 
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,15 @@ void app_print_run_parameters(AppArgs args, const tb_context_t* context) {
     if (args.repetitions > 0) {
         std::printf("Repetitions: .................. %i\n", args.repetitions);
     }
+    int counts[TB_SWEEP_CAPACITY];
+    int count = 0;
+    if (tb_get_sweep(context, counts, TB_SWEEP_CAPACITY, &count) == TB_STATUS_OK && count > 0) {
+        std::printf("Thread counts: ................");
+        for (int i = 0; i < count; ++i) {
+            std::printf("%s%i", i == 0 ? " " : ", ", counts[i]);
+        }
+        std::printf("\n");
+    }
 }
 
 const char* app_build_name(int build) {
@@ -152,4 +162,24 @@ int app_repetition_callback(void* data, int percent, const char* message) {
     char line[512];
     std::snprintf(line, sizeof line, "Repetition %i/%i | %s", repetition->number, count, message);
     return app_callback(nullptr, overall, line);
+}
+
+void app_print_sweep_results(const tb_sweep_record_t& sweep) {
+    for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
+        const int count = std::min(sweep.point_counts[build], int{TB_SWEEP_CAPACITY});
+        if (count < 1) {
+            continue;
+        }
+        // Over the one-thread run; a sweep without one takes its first count as ideal.
+        const tb_sweep_point_t& first = sweep.points[build][0];
+        const double reference = first.result.score / std::max(first.thread_count, 1);
+        for (int i = 0; i < count; ++i) {
+            const tb_sweep_point_t& point = sweep.points[build][i];
+            const std::string name = std::string(build == TB_OPTIMIZED ? "Optimized " : "") +
+                                     std::to_string(point.thread_count) +
+                                     (point.thread_count == 1 ? " thread" : " threads");
+            print_score(name.c_str(), point.result.score);
+            std::printf(" (speed-up x%.2f)\n", point.result.score / reference);
+        }
+    }
 }

@@ -37,6 +37,9 @@ void app_print_warnings(const std::vector<std::string>& texts);
 /* The summary of the Non optimized build: the overall result, then every present run; after
  * them, for a Manual benchmark of the Optimized build (-b), that run as "Optimized Manual". */
 void app_print_run_results(tb_result_t result);
+/* After the summary of a sweep: a line per count of each build that ran, with its score and its
+ * speed-up over the one-thread run ("4 threads      - 812    (speed-up x3.91)"). */
+void app_print_sweep_results(const tb_sweep_record_t& sweep);
 
 /* Which repetition runs, for the progress line of repetitions. */
 typedef struct AppRepetition {

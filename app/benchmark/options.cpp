@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <vector>
 
 const char* const APP_HELP_TEXT =
     "Brellwin Tamrel Benchmark\n"
@@ -25,6 +27,8 @@ const char* const APP_HELP_TEXT =
     "\t --version    ..... version, compiler and engine copies\n"
     "\t --placement scheduler|topology ..... where the threads run: left to the scheduler, or on\n"
     "\t                distinct cores by the machine's topology  [default topology]\n"
+    "\t -j <n>,<n>... ..... a sweep: one Manual run per thread count (-j 1,2,4)\n"
+    "\t --sweep      ..... a sweep of the counts the topology suggests\n"
     "\t Long names of -o -c -j -t -w: --output --comment --threads --time --workstation\n"
     "\t A value may be joined (-j4, --threads=4); -qw is -q -w; -- ends the options\n";
 
@@ -33,7 +37,7 @@ namespace {
 const char DEFAULT_REPORT_NAME[] = "tamrel_benchmark_report";
 
 // The options that have no letter, numbered beyond every character.
-enum { OPTION_PLACEMENT = 256, OPTION_VERSION };
+enum { OPTION_PLACEMENT = 256, OPTION_VERSION, OPTION_SWEEP };
 
 // '+' stops at the first argument that is no option, as a plain word always did; ':' makes a
 // missing value its own result, so that the program says what is wrong in its own words.
@@ -50,6 +54,7 @@ const option LONG_OPTIONS[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"placement", required_argument, nullptr, OPTION_PLACEMENT},
     {"version", no_argument, nullptr, OPTION_VERSION},
+    {"sweep", no_argument, nullptr, OPTION_SWEEP},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -65,6 +70,8 @@ void set_defaults(AppArgs* args) {
     args->quiet = 0;
     args->show_version = 0;
     args->placement = TB_PLACEMENT_TOPOLOGY;
+    args->sweep_count = 0;
+    args->suggested_sweep = 0;
 }
 
 // The builds -b names, in the order TB_NON_OPTIMIZED, TB_OPTIMIZED, TB_BOTH_BUILDS.
@@ -139,7 +146,56 @@ struct Message {
     std::size_t size;
 };
 
+// One count of a list: whole digits, at least 1, ending at the comma or the end of the text.
+bool read_listed_count(const char* text, const char** end, int* count) {
+    char* stop = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &stop, 10);
+    if (*text < '0' || *text > '9' || (*stop != ',' && *stop != '\0') || errno == ERANGE ||
+        value < 1 || value > INT_MAX) {
+        return false;
+    }
+    *end = stop;
+    *count = static_cast<int>(value);
+    return true;
+}
+
+// A list of counts, as -j takes one when its value holds a comma: the counts of a sweep, put in
+// ascending order without repeats. A list needs the comma, so "12cores" stays one count.
+int apply_count_list(AppArgs* args, const char* value, Message message) {
+    std::vector<int> counts;
+    for (const char* at = value;; ++at) {
+        int count = 0;
+        if (!read_listed_count(at, &at, &count)) {
+            return refuse(message.text, message.size,
+                          "invalid list of thread counts '%s' (whole numbers from 1, separated "
+                          "by commas)",
+                          value);
+        }
+        counts.push_back(count);
+        if (*at == '\0') {
+            break;
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    if (counts.size() > TB_SWEEP_CAPACITY) {
+        return refuse(message.text, message.size,
+                      "too many thread counts in '%s' (at most %i different ones)", value,
+                      int{TB_SWEEP_CAPACITY});
+    }
+    std::copy(counts.begin(), counts.end(), args->sweep_counts);
+    args->sweep_count = static_cast<int>(counts.size());
+    args->core_count = counts.back();
+    return 0;
+}
+
 int apply_core_count(AppArgs* args, const char* value, Message message) {
+    if (std::strchr(value, ',') != nullptr) {
+        return apply_count_list(args, value, message);
+    }
+    // A later single count replaces an earlier list.
+    args->sweep_count = 0;
     int count = 0;
     if (!read_core_count(value, &count)) {
         return refuse(message.text, message.size, "invalid number of cores '%s'", value);
@@ -226,6 +282,9 @@ int apply_option(AppArgs* args, int option, const char* value, Message message) 
         case 'q':
             args->quiet = 1;
             return 0;
+        case OPTION_SWEEP:
+            args->suggested_sweep = 1;
+            return 0;
         default:
             return apply_placement(args, value, message);
     }
@@ -284,6 +343,26 @@ int check_build_choice(const AppArgs* args, Message message) {
     return 0;
 }
 
+// A sweep is a series of Manual runs: a Workstation benchmark (-w) cannot be one, and --sweep
+// chooses the counts that a list would give. Without -t it runs at the default time per kernel.
+int check_sweep(AppArgs* args, Message message) {
+    if (args->sweep_count == 0 && args->suggested_sweep == 0) {
+        return 0;
+    }
+    if (args->sweep_count > 0 && args->suggested_sweep != 0) {
+        return refuse(message.text, message.size, "%s",
+                      "option '--sweep' chooses the thread counts itself: give it or a list of "
+                      "counts to '-j', not both");
+    }
+    if (args->execution_mode == TB_MODE_WORKSTATION) {
+        return refuse(message.text, message.size, "%s",
+                      "a sweep (-j with a list, --sweep) is a series of Manual runs: it cannot be "
+                      "a Workstation benchmark (-w)");
+    }
+    args->execution_mode = TB_MODE_MANUAL;
+    return 0;
+}
+
 } // namespace
 
 int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message,
@@ -328,6 +407,9 @@ int app_parse_args_explained(AppArgs* args, int argc, char** argv, char* message
     // The program takes no operands: a plain word, or anything after "--", is a mistake.
     if (optind < argc) {
         return refuse(message, message_size, "unexpected argument '%s'", argv[optind]);
+    }
+    if (check_sweep(args, reason) != 0) {
+        return APP_PARSE_ERROR;
     }
     return check_build_choice(args, reason);
 }

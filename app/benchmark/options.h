@@ -28,6 +28,12 @@ struct AppArgs {
     int show_version;
     /* tb_placement_t: --placement; TB_PLACEMENT_TOPOLOGY by default. */
     int placement;
+    /* -j with a list of counts (-j 1,2,4): a sweep of those counts, ascending without repeats;
+     * sweep_count 0 for none. core_count is then the highest of them. */
+    int sweep_counts[TB_SWEEP_CAPACITY];
+    int sweep_count;
+    /* --sweep: a sweep of the counts the machine's topology suggests (the library's). */
+    int suggested_sweep;
 };
 
 enum { APP_BUILD_NOT_GIVEN = -1 };

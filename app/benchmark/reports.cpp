@@ -99,6 +99,16 @@ std::string repetition_record_path(const char* base_name, int number) {
     return std::string(base_name) + "-" + std::to_string(number) + ".json";
 }
 
+// The number of the report with this suffix, in the library's order.
+int report_number(const char* suffix) {
+    for (int report = 0; report < TB_REPORT_COUNT; ++report) {
+        if (std::strcmp(tb_report_suffix(report), suffix) == 0) {
+            return report;
+        }
+    }
+    return -1;
+}
+
 bool report_written(const std::string& path, int status) {
     if (status != TB_STATUS_OK) {
         print_report_refusal(path, report_failure_reason(status));
@@ -142,9 +152,11 @@ bool app_write_repetition_record(const tb_result_t& result, const tb_context_t* 
 }
 
 bool app_write_median_reports(const tb_result_t* results, int count, const tb_context_t* context,
-                              const char* base_name, AppWrittenReports* written) {
+                              const char* base_name, const tb_sweep_record_t* sweep,
+                              AppWrittenReports* written) {
     tb_benchmark_record_t record = {};
     tb_get_benchmark_record(context, &record);
+    record.sweep = sweep;
     tb_result_t median;
     tb_result_median(results, count, &median);
     const std::string html = std::string(base_name) + ".html";
@@ -154,7 +166,8 @@ bool app_write_median_reports(const tb_result_t* results, int count, const tb_co
     if (html_written) {
         written->reports.push_back(html);
     }
-    const bool text_written = report_written(text, tb_result_print_text(median, text.c_str()));
+    const bool text_written = report_written(
+        text, tb_benchmark_print_report(report_number(".txt"), median, &record, text.c_str()));
     if (text_written) {
         written->reports.push_back(text);
     }

@@ -36,9 +36,11 @@ bool app_repetition_reports_can_be_written(const char* base_name, int repetition
 bool app_write_repetition_record(const tb_result_t& result, const tb_context_t* context,
                                  const char* base_name, int number, AppWrittenReports* written);
 /* Writes the HTML report (with its Repetitions section) and the text report of the medians of
- * the repetitions; false when either failed, each failure said on standard error. */
+ * the repetitions, with the medians of a sweep's points when sweep is not null; false when
+ * either failed, each failure said on standard error. */
 bool app_write_median_reports(const tb_result_t* results, int count, const tb_context_t* context,
-                              const char* base_name, AppWrittenReports* written);
+                              const char* base_name, const tb_sweep_record_t* sweep,
+                              AppWrittenReports* written);
 
 /* Says on standard error, in one line, which files were written, each with its folder made
  * absolute: "PROGRAM: reports written: DIR/BASE.html, DIR/BASE.txt, DIR/BASE.json", the
