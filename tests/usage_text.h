@@ -24,8 +24,8 @@ inline const char EXPECTED_USAGE_TEXT[] = EXPECTED_SPECIFIED_USAGE_LINES
     "\t --version    ..... version, compiler and engine copies\n"
     "\t --placement scheduler|topology ..... where the threads run: left to the scheduler, or on\n"
     "\t                distinct cores by the machine's topology  [default topology]\n"
-    "\t -j <n>,<n>... ..... a sweep: one Manual run per thread count (-j 1,2,4)\n"
-    "\t --sweep      ..... a sweep of the counts the topology suggests\n"
+    "\t --sweep      ..... one Manual run per thread count the topology suggests;\n"
+    "\t                -j 1,2,4 (a list) runs these counts\n"
     "\t Long names of -o -c -j -t -w: --output --comment --threads --time --workstation\n"
     "\t A value may be joined (-j4, --threads=4); -qw is -q -w; -- ends the options\n";
 
