@@ -303,7 +303,9 @@ void write_grid(ReportFile* out, int depth, const ScalingAxes& axes,
                 const std::vector<int>& counts) {
     char attributes[160];
     std::snprintf(attributes, sizeof attributes, "stroke=\"%s\" stroke-width=\"1\"", GRID_COLOUR);
-    for (double value = 0.0; value <= axes.y_max + axes.y_step / 2; value += axes.y_step) {
+    const int ticks = static_cast<int>(std::lround(axes.y_max / axes.y_step));
+    for (int tick = 0; tick <= ticks; ++tick) {
+        const double value = axes.y_step * tick;
         const double y = y_of(axes, value);
         write_markup(out, depth, line_markup(attributes, PLOT_LEFT, y, PLOT_RIGHT, y));
         write_markup(out, depth,
