@@ -39,6 +39,7 @@ BENCHMARKS = [
     ("optimized", QUICK + ["-j", "1", "-b", "optimized"], "smt4.xml"),
     ("both", QUICK + ["-j", "4", "-b", "both"], "two_sockets.xml"),
     ("repetitions", QUICK + ["-j", "2", "-r", "2", "-b", "both"], "little_first.xml"),
+    ("sweep", QUICK + ["-j", "1,2", "-b", "both"], "two_sockets.xml"),
     ("no_topology", QUICK + ["-j", "2"], None),
     ("no_topology_workstation", QUICK + ["-w", "-j", "1"], None),
     # Full mode has no time of its own to set: one thread keeps it to two runs of 0.5 s a kernel.

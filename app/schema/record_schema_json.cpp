@@ -93,14 +93,15 @@ Json list_items(int list, int format) {
 
 Json value_schema(const SchemaKey& key, int format) {
     Json schema = key.type == TB_VALUE_OBJECT ? object_schema(key.id, format) : Json::object();
-    schema["type"] = schema_type(key.type, key.nullable != 0);
+    schema["type"] = schema_type(key.type, key.nullable == 1);
     if (key.type == TB_VALUE_LIST) {
         schema["items"] = list_items(key.id, format);
     }
     return schema;
 }
 
-// An object of a record of this format: every key that the format holds is written, and no other.
+// An object of a record of this format: every key that the format holds is written (but those
+// written only where they apply), and no other.
 Json object_schema(int parent, int format) {
     Json properties = Json::object();
     Json required = Json::array();
@@ -109,7 +110,10 @@ Json object_schema(int parent, int format) {
             continue;
         }
         properties[key.name] = value_schema(key, format);
-        required.push_back(key.name);
+        // A key written only where it applies (a sweep's) is missing from other records.
+        if (key.nullable != TB_KEY_WHERE_IT_APPLIES) {
+            required.push_back(key.name);
+        }
     }
     if (parent == TB_KEY_NONE) {
         properties[KEYS[TB_KEY_FORMAT].name] = Json{{"const", format}};

@@ -126,6 +126,7 @@ typedef enum tb_record_value_t {
  * values gets a line here, so that the record's JSON Schema says what it holds. */
 #define TB_RECORD_LIST_ITEM_LIST(X)                                                                \
     X(TB_KEY_SYSTEM_WARNINGS, TB_VALUE_TEXT)                                                       \
+    X(TB_KEY_SETTINGS_SWEEP, TB_VALUE_COUNT)                                                       \
     X(TB_KEY_KIND_CPUS, TB_VALUE_COUNT)                                                            \
     X(TB_KEY_PLACE_CPUS, TB_VALUE_COUNT)
 
