@@ -17,6 +17,7 @@
 #include "brellwin/tamrel_benchmark/constants.h"
 #include "brellwin/tamrel_benchmark/statistics.h"
 #include "brellwin/tamrel_benchmark/tamrel_benchmark.h"
+#include "fma_probe.h"
 #include "speed_tools.h"
 
 #include <malloc.h>
@@ -224,35 +225,7 @@ int run_child(int optimization, double seconds, int threads, const Variant& vari
 
 // ---- The probes ----
 
-const int FMA_CHAINS = 16;
 const int STREAM_LENGTH = 2048; // two arrays of 16 KiB each
-
-// GFLOPS of FMA_CHAINS independent multiply-add chains kept in registers.
-double probe_fma(double seconds) {
-    double chains[FMA_CHAINS];
-    for (int c = 0; c < FMA_CHAINS; ++c) {
-        chains[c] = 1.0 + c * 1e-3;
-    }
-    const long steps = 1 << 16;
-    long rounds = 0;
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::duration<double> elapsed{};
-    do {
-        for (long s = 0; s < steps; ++s) {
-            for (double& chain : chains) {
-                chain = chain * 0.9999999 + 1e-7;
-            }
-        }
-        ++rounds;
-        elapsed = std::chrono::steady_clock::now() - start;
-    } while (elapsed.count() < seconds);
-    double sum = 0.0;
-    for (double chain : chains) {
-        sum += chain;
-    }
-    g_sink = sum;
-    return 2.0 * FMA_CHAINS * static_cast<double>(steps * rounds) / elapsed.count() * 1e-9;
-}
 
 // GFLOPS of y = 0.5 y + x over two arrays that fit the L1 cache.
 double probe_stream(double seconds) {
