@@ -872,7 +872,8 @@ TEST(TamrelCompare, ComparisonCsvRunsNoFormula) {
     const program_run_t run =
         run_program(TB_COMPARE_PATH, {"--csv", "old.json", "new.json"}, COMPARE_SECONDS, options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_NE(run.out.find("\"Non optimized, Manual\",1,\"'=HYPERLINK(\"\"http://x/\"\")\","),
+    // The section, its threads, the kernel's number and its name.
+    EXPECT_NE(run.out.find("\"Non optimized, Manual\",1,1,\"'=HYPERLINK(\"\"http://x/\"\")\","),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(",2,\"'+1+1\","), std::string::npos);
@@ -1095,6 +1096,47 @@ TEST(TamrelCompare, OutputThatCannotBeWrittenFails) {
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two sweeps of 1 and 2 threads (real records): their runs paired by thread count, the first as
+// the Manual run and the second in a section of its own, and the CSV's threads column saying
+// which; a sweep against a record of one run compares the Manual runs alone.
+TEST(TamrelCompare, SweepsArePairedByThreadCount) {
+    run_options_t options;
+    options.prepare = [](const std::string& directory) {
+        for (const char* name : {"sweep_1", "sweep_2", "quiet_a1"}) {
+            write_file(directory + "/" + name + ".json",
+                       read_file(std::string(TB_TEST_DATA_DIR) + "/measured/" + name + ".json"));
+        }
+    };
+    const program_run_t run = run_program(
+        TB_COMPARE_PATH, {"--csv", "sweep_1.json", "sweep_2.json"}, COMPARE_SECONDS, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("section,threads,figure,kernel,old,new,", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\n\"Non optimized, Manual\",1,Score,,"), std::string::npos);
+    EXPECT_NE(run.out.find("\n\"Non optimized, Manual, 2 threads\",2,Score,,"), std::string::npos);
+    EXPECT_EQ(count_of(run.out, "\n\"Non optimized, Manual, 2 threads\",2,"), 26u);
+    const program_run_t text =
+        run_program(TB_COMPARE_PATH, {"sweep_1.json", "quiet_a1.json"}, COMPARE_SECONDS, options);
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_EQ(text.out.find("2 threads ("), std::string::npos) << text.out;
+
+    // The fleet ranks a sweep by its score at its highest count (2 threads: 1220 and 1108), and
+    // says so.
+    const program_run_t fleet = run_program(
+        TB_COMPARE_PATH, {"--fleet", "sweep_1.json", "sweep_2.json"}, COMPARE_SECONDS, options);
+    ASSERT_EQ(fleet.exit_status, 0) << fleet.err;
+    EXPECT_NE(fleet.out.find("; for a sweep its score at its highest count)"), std::string::npos)
+        << fleet.out;
+    const std::size_t first = fleet.out.find("\n   1   1220  ");
+    const std::size_t second = fleet.out.find("\n   2   1108  ");
+    ASSERT_NE(first, std::string::npos) << fleet.out;
+    ASSERT_NE(second, std::string::npos) << fleet.out;
+    EXPECT_NE(fleet.out.find("  Sweep        2  ", first), std::string::npos) << fleet.out;
 }
 
 } // namespace

@@ -140,12 +140,7 @@ void add_scores(Comparison* c) {
     c->sections.push_back(std::move(section));
 }
 
-void add_run(Comparison* c, CompareSection section) {
-    const int build = section.build;
-    const int kind = section.run;
-    const auto run_of = [build, kind](const Record& r) -> const RecordRun& {
-        return r.builds[build].runs[kind];
-    };
+template <typename RunOf> void add_run_of(Comparison* c, CompareSection section, RunOf run_of) {
     const RecordRun& new_run = run_of(c->new_side->records[0]);
     add_figure(c, &section, "Score", COMPARE_SPEED,
                [&run_of](const Record& r) { return run_of(r).score; });
@@ -163,6 +158,54 @@ void add_run(Comparison* c, CompareSection section) {
         c->kernels.noise += figure.mark == COMPARE_MARK_NOISE ? 1 : 0;
     }
     c->sections.push_back(std::move(section));
+}
+
+void add_run(Comparison* c, CompareSection section) {
+    const int build = section.build;
+    const int kind = section.run;
+    add_run_of(c, std::move(section), [build, kind](const Record& r) -> const RecordRun& {
+        return r.builds[build].runs[kind];
+    });
+}
+
+// A sweep's run of this many threads in the build; null when the record has none.
+const RecordRun* sweep_run(const Record& record, int build, int threads) {
+    for (const RecordRun& run : record.builds[build].sweep_runs) {
+        if (run.threads == threads) {
+            return &run;
+        }
+    }
+    return nullptr;
+}
+
+bool all_sweep_hold(const CompareSide& side, int build, int threads) {
+    return std::all_of(side.records.begin(), side.records.end(), [build, threads](const Record& r) {
+        return sweep_run(r, build, threads) != nullptr;
+    });
+}
+
+// Sweeps on both sides: after the Manual run (the first count), each further count that every
+// record of both sides ran, paired by its thread count.
+void add_sweep_points(Comparison* c, int build) {
+    const std::vector<RecordRun>& counts = c->old_side->records[0].builds[build].sweep_runs;
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        const int threads = counts[i].threads;
+        if (!all_sweep_hold(*c->old_side, build, threads) ||
+            !all_sweep_hold(*c->new_side, build, threads)) {
+            continue;
+        }
+        CompareSection section = section_named(std::string(TB_OPTIMIZATION_NAMES[build]) + ", " +
+                                                   TB_RUN_TYPE_NAMES[TB_RUN_MANUAL] + ", " +
+                                                   std::to_string(threads) + " threads",
+                                               build, TB_RUN_MANUAL);
+        section.old_threads = threads;
+        section.new_threads = threads;
+        section.old_time = counts[i].time_per_kernel;
+        section.new_time = sweep_run(c->new_side->records[0], build, threads)->time_per_kernel;
+        add_run_of(c, std::move(section), [build, threads](const Record& r) -> const RecordRun& {
+            return *sweep_run(r, build, threads);
+        });
+    }
 }
 
 // How many records of a side hold the run type.
@@ -244,6 +287,9 @@ void add_runs(Comparison* c) {
                 continue;
             }
             add_run(c, std::move(section));
+            if (kind == TB_RUN_MANUAL) {
+                add_sweep_points(c, build);
+            }
         }
     }
 }

@@ -13,8 +13,23 @@ std::string figure_name(const CompareFigure& figure) {
     return figure.kernel < 0 ? figure.label : std::to_string(figure.kernel + 1);
 }
 
+// The threads of a run's section: one count, or old and new ("4/8") when they differ; empty for
+// the scores.
+std::string threads_cell(const CompareSection& section) {
+    if (section.build < 0) {
+        return "";
+    }
+    const auto count = [](int threads) {
+        return threads >= 0 ? std::to_string(threads) : std::string();
+    };
+    return section.old_threads == section.new_threads
+               ? count(section.old_threads)
+               : count(section.old_threads) + "/" + count(section.new_threads);
+}
+
 ExportCells figure_cells(const CompareSection& section, const CompareFigure& figure) {
     return {section.name,
+            threads_cell(section),
             figure_name(figure),
             export_csv_text(figure.kernel_name),
             export_number(figure.old_median),
@@ -33,14 +48,14 @@ ExportCells figure_cells(const CompareSection& section, const CompareFigure& fig
 // A judged score or kernel: its medians, ratio, (adjusted) p and whether it is slower.
 ExportCells verdict_cells(const Comparison& c, const VerdictItem& item) {
     const CompareFigure& figure = c.sections[item.section].figures[item.figure];
-    ExportCells cells(14);
+    ExportCells cells(15);
     cells[0] = "Verdict";
-    cells[1] = export_csv_text(item.name);
-    cells[3] = export_number(figure.old_median);
-    cells[4] = export_number(figure.new_median);
-    cells[5] = export_number(item.ratio);
-    cells[6] = export_number(item.adjusted_p);
-    cells[7] = item.slower ? "slower" : "not slower";
+    cells[2] = export_csv_text(item.name);
+    cells[4] = export_number(figure.old_median);
+    cells[5] = export_number(figure.new_median);
+    cells[6] = export_number(item.ratio);
+    cells[7] = export_number(item.adjusted_p);
+    cells[8] = item.slower ? "slower" : "not slower";
     return cells;
 }
 
@@ -51,26 +66,27 @@ std::string verdict_lines(const Comparison& c, const Verdict& verdict) {
             text += export_csv_line(verdict_cells(c, item));
         }
     }
-    ExportCells result(14);
+    ExportCells result(15);
     result[0] = "Verdict";
-    result[1] = "Result";
-    result[2] = verdict.method;
-    result[7] = verdict_outcome_text(verdict.outcome);
+    result[2] = "Result";
+    result[3] = verdict.method;
+    result[8] = verdict_outcome_text(verdict.outcome);
     return text + export_csv_line(result);
 }
 
 } // namespace
 
 std::string export_csv(const Comparison& comparison, const Verdict& verdict) {
-    std::string text =
-        export_csv_line({"section", "figure", "kernel", "old", "new", "new_over_old", "p", "mark",
-                         "old_cv", "old_min", "old_max", "new_cv", "new_min", "new_max"});
+    std::string text = export_csv_line({"section", "threads", "figure", "kernel", "old", "new",
+                                        "new_over_old", "p", "mark", "old_cv", "old_min", "old_max",
+                                        "new_cv", "new_min", "new_max"});
     for (const CompareSection& section : comparison.sections) {
         if (section.copy) {
-            ExportCells cells(14);
+            ExportCells cells(15);
             cells[0] = section.name;
-            cells[1] = "copy";
-            cells[7] = comparison_copy_text(section);
+            cells[1] = threads_cell(section);
+            cells[2] = "copy";
+            cells[8] = comparison_copy_text(section);
             text += export_csv_line(cells);
             continue;
         }

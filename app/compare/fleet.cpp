@@ -31,6 +31,11 @@ bool is_manual(const Record& record) {
 // A build's score: the overall score, or for a Manual benchmark, which has none, its Manual
 // run's score.
 double build_score(const Record& record, int build) {
+    // A sweep ranks by its score at its highest count, the figure of the whole machine.
+    const std::vector<RecordRun>& sweep = record.builds[build].sweep_runs;
+    if (!record.sweep.empty()) {
+        return sweep.empty() ? NOT_KNOWN : sweep.back().score;
+    }
     if (!is_manual(record)) {
         return record.builds[build].score;
     }
@@ -121,6 +126,15 @@ std::string table_text(const std::vector<Cells>& lines) {
 
 } // namespace
 
+bool fleet_has_sweep(const FleetTable& table) {
+    return std::any_of(table.rows.begin(), table.rows.end(),
+                       [](const FleetRow& row) { return !row.entry->record.sweep.empty(); });
+}
+
+std::string fleet_mode_text(const Record& record) {
+    return record.sweep.empty() ? record.mode : "Sweep";
+}
+
 std::string fleet_threads_text(const Record& record) {
     return record.threads >= 0 ? std::to_string(record.threads) : UNKNOWN;
 }
@@ -137,7 +151,7 @@ Cells text_cells(const FleetRow& row, size_t rank) {
             fleet_score_text(row.score),
             fleet_ratio_text(row.ratio),
             TB_OPTIMIZATION_NAMES[row.build],
-            record.mode,
+            fleet_mode_text(record),
             fleet_threads_text(record),
             fleet_score_text(record.builds[TB_NON_OPTIMIZED].score),
             fleet_score_text(record.builds[TB_OPTIMIZED].score),
@@ -296,8 +310,9 @@ int fleet_print_text(std::FILE* out, const FleetTable& table) {
     std::string text =
         "Fleet of " + std::to_string(table.rows.size()) +
         " records, ranked by score (the overall score; for a Manual benchmark its Manual run's "
-        "score; of the Optimized build where only that one has a score, as Build says) and its "
-        "ratio to the median.\n";
+        "score; of the Optimized build where only that one has a score, as Build says" +
+        std::string(fleet_has_sweep(table) ? "; for a sweep its score at its highest count" : "") +
+        ") and its ratio to the median.\n";
     for (const std::string& line : table.warnings) {
         text += line + "\n";
     }

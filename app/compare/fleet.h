@@ -67,8 +67,14 @@ struct FleetTable {
 
 FleetTable fleet_table(const std::vector<FleetEntry>& entries);
 
-// The thread count setting a record's benchmark ran with, as the table shows it.
+// The thread count setting a record's benchmark ran with, as the table shows it (a sweep's
+// highest count).
 std::string fleet_threads_text(const Record& record);
+// The mode as the table shows it: the record's, or "Sweep" for a sweep, which ranks by its score
+// at its highest count.
+std::string fleet_mode_text(const Record& record);
+// Whether a row of the table is a sweep, whose ranking score the table then names.
+bool fleet_has_sweep(const FleetTable& table);
 
 // The table as text, and as CSV with a header line. Return what the last write returned
 // (negative when a write failed).

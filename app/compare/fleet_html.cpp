@@ -105,7 +105,7 @@ std::string table_html(const FleetTable& table) {
         html += row.outlier ? "<tr class=\"outlier\">" : "<tr>";
         html += cell(std::to_string(index + 1), true) + cell(fleet_score_text(row.score), true) +
                 cell(fleet_ratio_text(row.ratio), true) + cell(TB_OPTIMIZATION_NAMES[row.build]) +
-                cell(record.mode) + cell(fleet_threads_text(record), true) +
+                cell(fleet_mode_text(record)) + cell(fleet_threads_text(record), true) +
                 cell(fleet_score_text(record.builds[TB_NON_OPTIMIZED].score), true) +
                 cell(fleet_score_text(record.builds[TB_OPTIMIZED].score), true) +
                 cell(fleet_score_text(fleet_run_score(record, TB_RUN_SINGLE_CORE)), true) +
@@ -208,10 +208,13 @@ std::string fleet_html(const FleetTable& table) {
                        "<title>" +
                        std::string(TITLE) + "</title>\n<style>\n" + STYLE +
                        "</style>\n</head>\n<body>\n<h1>" + TITLE + "</h1>\n";
-    html += "<p>" + std::to_string(table.rows.size()) +
-            " records, ranked by score (the overall score; for a Manual benchmark its Manual "
-            "run's score; of the Optimized build where only that one has a score, as Build "
-            "says) and its ratio to the median.</p>\n";
+    html +=
+        "<p>" + std::to_string(table.rows.size()) +
+        " records, ranked by score (the overall score; for a Manual benchmark its Manual "
+        "run's score; of the Optimized build where only that one has a score, as Build "
+        "says" +
+        std::string(fleet_has_sweep(table) ? "; for a sweep its score at its highest count" : "") +
+        ") and its ratio to the median.</p>\n";
     for (const std::string& line : table.warnings) {
         html += "<p class=\"warning\">" + escaped(line) + "</p>\n";
     }

@@ -350,6 +350,27 @@ bool read_format_3_head(Check* check, const Json& system, const Json& settings, 
     return true;
 }
 
+// settings.sweep, in a sweep's record: its thread counts, each from 1, ascending.
+bool read_sweep(Check* check, const Json& settings, Record* record) {
+    const Json* found = member(settings, TB_KEY_SETTINGS_SWEEP);
+    if (found == nullptr) {
+        return true;
+    }
+    const std::string where = key_path(key_path("", TB_KEY_SETTINGS), TB_KEY_SETTINGS_SWEEP);
+    if (!found->is_array() || found->empty()) {
+        return refuse_shape(check, where, "a list of thread counts");
+    }
+    for (const Json& count : *found) {
+        if (!count.is_number_integer() || count.get<double>() < 1 ||
+            count.get<double>() > std::numeric_limits<int>::max() ||
+            (!record->sweep.empty() && count.get<int>() <= record->sweep.back())) {
+            return refuse_shape(check, where, "a list of ascending thread counts");
+        }
+        record->sweep.push_back(count.get<int>());
+    }
+    return true;
+}
+
 bool read_head(Check* check, const Json& root, Record* record) {
     const Json* system = read_object(check, root, "", TB_KEY_SYSTEM);
     const Json* settings =
@@ -365,7 +386,8 @@ bool read_head(Check* check, const Json& root, Record* record) {
     }
     const std::string in_system = key_path("", TB_KEY_SYSTEM);
     const std::string in_settings = key_path("", TB_KEY_SETTINGS);
-    return read_text(check, *system, in_system, TB_KEY_SYSTEM_VERSION, &record->version) &&
+    return read_sweep(check, *settings, record) &&
+           read_text(check, *system, in_system, TB_KEY_SYSTEM_VERSION, &record->version) &&
            read_text(check, *system, in_system, TB_KEY_SYSTEM_DATE_TEXT, &record->date) &&
            read_text(check, *system, in_system, TB_KEY_SYSTEM_CPU_NAME, &record->cpu_name) &&
            read_text(check, *system, in_system, TB_KEY_SYSTEM_COMMENT, &record->comment) &&
@@ -447,8 +469,8 @@ bool read_placement(Check* check, const Json& run, const std::string& where, int
     return true;
 }
 
-bool read_run(Check* check, const Json& run, const std::string& where, RecordBuild* build,
-              int format) {
+bool read_run(Check* check, const Json& run, const std::string& where, bool sweep,
+              RecordBuild* build, int format) {
     std::string name;
     if (!run.is_object()) {
         return refuse_shape(check, where, "an object");
@@ -462,7 +484,13 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
                                  "' names no run type ('" + name + "')");
     }
     RecordRun* out = &build->runs[kind];
-    if (out->present) {
+    // A sweep's record holds one Manual run per count; the first stands for the Manual run.
+    RecordRun point = {};
+    if (sweep && kind == TB_RUN_MANUAL && out->present) {
+        point.threads = -1;
+        point.copy_of = -1;
+        out = &point;
+    } else if (out->present) {
         return refuse(check, "not a benchmark record: run type '" + name + "' appears twice");
     }
     out->present = true;
@@ -475,16 +503,21 @@ bool read_run(Check* check, const Json& run, const std::string& where, RecordBui
         return refuse(check, "not a benchmark record: '" + key_path(where, TB_KEY_RUN_COPY_OF) +
                                  "' names no run type ('" + copied + "')");
     }
-    return read_count(check, run, where, TB_KEY_RUN_THREADS, &out->threads) &&
-           (format < 3 || read_placement(check, run, where, out->threads)) &&
-           read_number(check, run, where, TB_KEY_RUN_TIME_PER_KERNEL, &out->time_per_kernel) &&
-           read_number(check, run, where, TB_KEY_RUN_SCORE, &out->score) &&
-           read_number(check, run, where, TB_KEY_RUN_MP_RATIO, &out->mp_ratio) &&
-           read_kernels(check, run, where, out);
+    const bool read =
+        read_count(check, run, where, TB_KEY_RUN_THREADS, &out->threads) &&
+        (format < 3 || read_placement(check, run, where, out->threads)) &&
+        read_number(check, run, where, TB_KEY_RUN_TIME_PER_KERNEL, &out->time_per_kernel) &&
+        read_number(check, run, where, TB_KEY_RUN_SCORE, &out->score) &&
+        read_number(check, run, where, TB_KEY_RUN_MP_RATIO, &out->mp_ratio) &&
+        read_kernels(check, run, where, out);
+    if (read && sweep && kind == TB_RUN_MANUAL) {
+        build->sweep_runs.push_back(*out);
+    }
+    return read;
 }
 
 bool read_build(Check* check, const Json& build, const std::string& where, int index, int format,
-                RecordBuild* out) {
+                bool sweep, RecordBuild* out) {
     std::string name;
     if (!build.is_object()) {
         return refuse_shape(check, where, "an object");
@@ -509,7 +542,7 @@ bool read_build(Check* check, const Json& build, const std::string& where, int i
     }
     const std::string list = key_path(where, TB_KEY_BUILD_RUNS);
     for (size_t run = 0; run < runs->size(); ++run) {
-        if (!read_run(check, (*runs)[run], path_of(list, run), out, format)) {
+        if (!read_run(check, (*runs)[run], path_of(list, run), sweep, out, format)) {
             return false;
         }
     }
@@ -525,7 +558,7 @@ bool read_builds(Check* check, const Json& root, Record* record) {
     for (int build = 0; build < TB_OPTIMIZATION_COUNT; ++build) {
         const size_t index = static_cast<size_t>(build);
         if (!read_build(check, (*builds)[index], path_of(key_path("", TB_KEY_BUILDS), index), build,
-                        record->format, &record->builds[build])) {
+                        record->format, !record->sweep.empty(), &record->builds[build])) {
             return false;
         }
     }

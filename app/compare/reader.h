@@ -6,6 +6,7 @@
 #include "brellwin/tamrel_benchmark/types.h"
 
 #include <string>
+#include <vector>
 
 // One run type of one build. A number the record holds as null (it was not finite) reads as NaN;
 // an unknown thread count as -1.
@@ -35,6 +36,9 @@ struct RecordBuild {
     std::string target;
     // Indexed by run type, as in the result record.
     RecordRun runs[TB_RUN_TYPE_COUNT];
+    // A sweep's runs, one per count, ascending; the first is also runs[TB_RUN_MANUAL]. Empty for
+    // any other record.
+    std::vector<RecordRun> sweep_runs;
 };
 
 // Texts are as the record holds them, except that control characters became blanks, so that
@@ -65,6 +69,8 @@ struct Record {
     std::string topology;
     std::string core_kinds;
     std::string placement;
+    // The thread counts of a sweep (settings.sweep), ascending; empty for any other record.
+    std::vector<int> sweep;
     // Indexed by build: Non optimized, then Optimized.
     RecordBuild builds[TB_OPTIMIZATION_COUNT];
 };
