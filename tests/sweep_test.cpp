@@ -61,7 +61,7 @@ TEST(SweepCountsTest, SavedMachinesGetTheDoublingAndTheirKindCoreAndCpuCounts) {
 // Without a topology the cores are unknown; kinds that hwloc cannot rank have no fastest one, so
 // only the core count joins the doubling and the CPU count.
 TEST(SweepCountsTest, UnknownCoresOrUnrankedKindsLeaveThoseCountsOut) {
-    const Topology unknown = {false, "", 0, 0, 0, 0, {}, {}, false, {}};
+    const Topology unknown{};
     EXPECT_EQ(sweep_counts(unknown, range(0, 5)), (Counts{1, 2, 4, 6}));
     EXPECT_EQ(sweep_counts(unknown, {}), Counts{1});
     Topology unranked = read_saved("hybrid");
