@@ -1120,6 +1120,16 @@ TEST(TamrelCompare, SweepsArePairedByThreadCount) {
     EXPECT_NE(run.out.find("\n\"Non optimized, Manual\",1,Score,,"), std::string::npos);
     EXPECT_NE(run.out.find("\n\"Non optimized, Manual, 2 threads\",2,Score,,"), std::string::npos);
     EXPECT_EQ(count_of(run.out, "\n\"Non optimized, Manual, 2 threads\",2,"), 26u);
+    // The Markdown's Threads column and its summary name each point of the sweep.
+    const program_run_t markdown = run_program(
+        TB_COMPARE_PATH, {"--markdown", "sweep_1.json", "sweep_2.json"}, COMPARE_SECONDS, options);
+    ASSERT_EQ(markdown.exit_status, 0) << markdown.err;
+    EXPECT_NE(markdown.out.find("\n| Run | Threads | Figure |"), std::string::npos);
+    EXPECT_NE(markdown.out.find("\n| Non optimized, Manual, 2 threads | 2 | Score | 1108 | 1220 |"),
+              std::string::npos)
+        << markdown.out;
+    EXPECT_NE(markdown.out.find("**Non optimized Manual score at 1 thread**"), std::string::npos);
+    EXPECT_NE(markdown.out.find("**Non optimized Manual score at 2 threads**"), std::string::npos);
     const program_run_t text =
         run_program(TB_COMPARE_PATH, {"sweep_1.json", "quiet_a1.json"}, COMPARE_SECONDS, options);
     ASSERT_EQ(text.exit_status, 0) << text.err;

@@ -536,3 +536,22 @@ std::string comparison_copy_text(const CompareSection& section) {
     }
     return what;
 }
+
+std::string comparison_threads_text(const CompareSection& section) {
+    if (section.build < 0) {
+        return "";
+    }
+    const auto count = [](int threads) {
+        return threads >= 0 ? std::to_string(threads) : std::string();
+    };
+    return section.old_threads == section.new_threads
+               ? count(section.old_threads)
+               : count(section.old_threads) + "/" + count(section.new_threads);
+}
+
+bool comparison_has_sweep(const Comparison& comparison, int build) {
+    return std::count_if(comparison.sections.begin(), comparison.sections.end(),
+                         [build](const CompareSection& section) {
+                             return section.build == build && section.run == TB_RUN_MANUAL;
+                         }) > 1;
+}

@@ -146,5 +146,10 @@ std::string comparison_variation_text(const CompareSpread& spread);
 std::string comparison_range_text(CompareKind kind, const CompareSpread& spread);
 // What a copied section repeats: "a copy of Single core on both sides".
 std::string comparison_copy_text(const CompareSection& section);
+// The threads of a run's section: one count, or old and new ("4/8") when they differ; empty for
+// the scores.
+std::string comparison_threads_text(const CompareSection& section);
+// Whether the build's Manual run comes in several sections, one per thread count of a sweep.
+bool comparison_has_sweep(const Comparison& comparison, int build);
 
 #endif

@@ -13,23 +13,9 @@ std::string figure_name(const CompareFigure& figure) {
     return figure.kernel < 0 ? figure.label : std::to_string(figure.kernel + 1);
 }
 
-// The threads of a run's section: one count, or old and new ("4/8") when they differ; empty for
-// the scores.
-std::string threads_cell(const CompareSection& section) {
-    if (section.build < 0) {
-        return "";
-    }
-    const auto count = [](int threads) {
-        return threads >= 0 ? std::to_string(threads) : std::string();
-    };
-    return section.old_threads == section.new_threads
-               ? count(section.old_threads)
-               : count(section.old_threads) + "/" + count(section.new_threads);
-}
-
 ExportCells figure_cells(const CompareSection& section, const CompareFigure& figure) {
     return {section.name,
-            threads_cell(section),
+            comparison_threads_text(section),
             figure_name(figure),
             export_csv_text(figure.kernel_name),
             export_number(figure.old_median),
@@ -84,7 +70,7 @@ std::string export_csv(const Comparison& comparison, const Verdict& verdict) {
         if (section.copy) {
             ExportCells cells(15);
             cells[0] = section.name;
-            cells[1] = threads_cell(section);
+            cells[1] = comparison_threads_text(section);
             cells[2] = "copy";
             cells[8] = comparison_copy_text(section);
             text += export_csv_line(cells);

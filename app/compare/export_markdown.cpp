@@ -17,9 +17,10 @@ std::string figure_name(const CompareFigure& figure) {
 
 ExportCells head_cells(const Comparison& c, std::vector<bool>* right) {
     const bool pair = c.judgement == COMPARE_PAIR;
-    ExportCells heads = {"Run", "Figure", pair ? "Old" : "Old median", pair ? "New" : "New median",
-                         "New/old"};
-    *right = {false, false, true, true, true};
+    ExportCells heads = {
+        "Run",    "Threads", "Figure", pair ? "Old" : "Old median", pair ? "New" : "New median",
+        "New/old"};
+    *right = {false, true, false, true, true, true};
     if (c.spread) {
         heads.insert(heads.end(), {"Old CV", "Old min-max", "New CV", "New min-max"});
         right->insert(right->end(), {true, true, true, true});
@@ -35,9 +36,12 @@ ExportCells head_cells(const Comparison& c, std::vector<bool>* right) {
 
 ExportCells figure_cells(const Comparison& c, const CompareSection& section,
                          const CompareFigure& figure) {
-    ExportCells cells = {
-        section.name, figure_name(figure), comparison_value_text(figure.kind, figure.old_median),
-        comparison_value_text(figure.kind, figure.new_median), comparison_ratio_text(figure.ratio)};
+    ExportCells cells = {section.name,
+                         comparison_threads_text(section),
+                         figure_name(figure),
+                         comparison_value_text(figure.kind, figure.old_median),
+                         comparison_value_text(figure.kind, figure.new_median),
+                         comparison_ratio_text(figure.ratio)};
     if (c.spread) {
         cells.insert(cells.end(), {comparison_variation_text(figure.old_spread),
                                    comparison_range_text(figure.kind, figure.old_spread),
@@ -55,7 +59,8 @@ ExportCells figure_cells(const Comparison& c, const CompareSection& section,
 ExportCells copy_cells(size_t columns, const CompareSection& section) {
     ExportCells cells(columns);
     cells[0] = section.name;
-    cells[1] = "copy";
+    cells[1] = comparison_threads_text(section);
+    cells[2] = "copy";
     cells.back() = comparison_copy_text(section);
     return cells;
 }

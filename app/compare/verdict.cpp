@@ -41,6 +41,15 @@ VerdictItem item_of(const Comparison& c, size_t section, size_t figure, std::str
     return item;
 }
 
+// " at N threads" for a run of a sweep, whose Manual run comes once per thread count.
+std::string sweep_point_text(const Comparison& c, const CompareSection& section) {
+    if (section.build < 0 || !comparison_has_sweep(c, section.build)) {
+        return "";
+    }
+    const std::string threads = comparison_threads_text(section);
+    return " at " + threads + (threads == "1" ? " thread" : " threads");
+}
+
 // Each build's score that both sides hold: the overall and optimized scores, and the Manual
 // run's score of a Manual record.
 std::vector<VerdictItem> judged_scores(const Comparison& c) {
@@ -59,7 +68,7 @@ std::vector<VerdictItem> judged_scores(const Comparison& c) {
                                          build_score
                                              ? figure.label
                                              : std::string(TB_OPTIMIZATION_NAMES[section.build]) +
-                                                   " Manual score"));
+                                                   " Manual score" + sweep_point_text(c, section)));
             }
         }
     }
@@ -76,7 +85,8 @@ std::vector<VerdictItem> judged_kernels(const Comparison& c) {
                 kernels.push_back(item_of(c, s, f,
                                           std::string(TB_OPTIMIZATION_NAMES[section.build]) + " " +
                                               TB_RUN_TYPE_NAMES[section.run] + " kernel " +
-                                              std::to_string(figure.kernel + 1)));
+                                              std::to_string(figure.kernel + 1) +
+                                              sweep_point_text(c, section)));
             }
         }
     }

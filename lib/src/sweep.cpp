@@ -237,8 +237,8 @@ int tb_get_suggested_sweep(const tb_context_t* context, int* counts, int capacit
     if (!answer_is_writable(context, counts, capacity, count)) {
         return TB_STATUS_NULL_POINTER;
     }
-    return copy_counts(sweep_counts(*context->machine.topology, get_affinity_cpus()), counts,
-                       capacity, count);
+    return copy_counts(sweep_counts(context_topology(context->machine), get_affinity_cpus()),
+                       counts, capacity, count);
 }
 
 int tb_get_sweep_record(const tb_context_t* context, tb_sweep_record_t* sweep) {
