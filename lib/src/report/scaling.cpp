@@ -42,6 +42,8 @@ constexpr double WIDTH = 640.0;
 constexpr double HEIGHT = 400.0;
 constexpr double PLOT_LEFT = 60.0;
 constexpr double PLOT_RIGHT = 620.0;
+// About half the width of a mark's label ("cores shared") at its font size.
+constexpr double MARK_LABEL_HALF_WIDTH = 45.0;
 constexpr double PLOT_TOP = 40.0;
 constexpr double PLOT_BOTTOM = 340.0;
 constexpr double MIN_LABEL_GAP = 18.0;
@@ -358,9 +360,12 @@ void write_marks(ReportFile* out, int depth, const ScalingAxes& axes,
         write_markup(out, depth, line_markup(attributes, x, PLOT_TOP, x, PLOT_BOTTOM));
         // Two marks at one count are labelled on two lines.
         const double y = PLOT_TOP - 6 - 14.0 * static_cast<double>(i % 2);
-        write_markup(
-            out, depth,
-            text_markup(x, y, "text-anchor=\"middle\" font-size=\"12\"", MARK_LABELS[mark.what]));
+        // A label near either end of the plot is aligned to that end, so it stays on the chart.
+        const char* anchor =
+            x > PLOT_RIGHT - MARK_LABEL_HALF_WIDTH  ? "text-anchor=\"end\" font-size=\"12\""
+            : x < PLOT_LEFT + MARK_LABEL_HALF_WIDTH ? "text-anchor=\"start\" font-size=\"12\""
+                                                    : "text-anchor=\"middle\" font-size=\"12\"";
+        write_markup(out, depth, text_markup(x, y, anchor, MARK_LABELS[mark.what]));
     }
 }
 
