@@ -46,7 +46,7 @@ bool placement_topology_fits(const Topology& topology, const std::vector<int>& u
  * move of its arrays as names of this code. */
 struct PlacementRecord { // NOLINT(bugprone-reserved-identifier)
     /* tb_placement_t as set. */
-    int mode;
+    int mode = TB_PLACEMENT_TOPOLOGY;
     Topology topology;
     /* The CPUs the process could use when the benchmark started. */
     std::vector<int> usable;
@@ -54,7 +54,7 @@ struct PlacementRecord { // NOLINT(bugprone-reserved-identifier)
     /* One sentence for each thread that did not run where it was placed, in the order met. */
     std::vector<std::string> misplaced;
     /* What placement_publish made of the above, pointing into it. */
-    tb_placement_record_t view;
+    tb_placement_record_t view = {};
     std::vector<tb_cache_record_t> cache_view;
     std::vector<tb_core_kind_record_t> kind_view;
     std::vector<std::string> kind_names;

@@ -36,27 +36,28 @@ struct TopologyCore {
     int kind;
 };
 
+/* Every field starts empty, so a record filled in part never holds an indeterminate count. */
 struct Topology {
     /* False when hwloc gave no topology; `problem` then says why. */
-    bool known;
+    bool known = false;
     std::string problem;
     /* Counts of the whole machine as hwloc sees it. */
-    int packages;
-    int numa_nodes;
-    int cores;
-    int logical_cpus;
+    int packages = 0;
+    int numa_nodes = 0;
+    int cores = 0;
+    int logical_cpus = 0;
     /* By level, then instruction before data before unified caches, then size. */
     std::vector<TopologyCache> caches;
     /* Slowest first when ranked; a machine of one kind has one. */
     std::vector<TopologyKind> kinds;
     /* True when hwloc ranked the kinds, so that the last one is the fastest. */
-    bool kinds_ranked;
+    bool kinds_ranked = false;
     /* Every core in hwloc's order (package by package, as the machine is built). */
     std::vector<TopologyCore> core_list;
     /* True in a record that get_topology is still to fill: a benchmark context reads the
      * topology when a benchmark or its warnings first need it, so showing the version reads
      * none. */
-    bool to_be_read;
+    bool to_be_read = false;
 };
 
 /* Reads the topology the threads are to be placed by: the saved system tree that HWLOC_FSROOT
