@@ -468,12 +468,9 @@ TEST(CliTest, ATopologyWithoutEveryUsableCpuLeavesTheThreadsInTheMasksOrder) {
 // A binding the system refuses (TB_TEST_BIND_TO_CPU names a CPU the machine does not have) is
 // said on standard error, and the record shows where the thread ran: every usable CPU.
 TEST(CliTest, ARefusedBindingIsSaidAndRecordedAsItIs) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer one run of the suite saw the planted refusal not happen (the threads
-    // ran where planned); the cause is not yet known, so this build leaves the check to the others.
-    GTEST_SKIP()
-        << "the planted refusal of a binding is checked in the builds without ThreadSanitizer";
-#endif
+    if (!TB_TEST_HOOKS_BUILT) {
+        GTEST_SKIP() << "this build has no test switches (TB_TEST_HOOKS)";
+    }
     run_options_t options;
     options.environment = {"TB_TEST_BIND_TO_CPU=1000"};
     const program_run_t run = run_with({"-t", "0.001", "-j", "2"}, BENCHMARK_SECONDS, options);
