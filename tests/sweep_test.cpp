@@ -58,8 +58,8 @@ TEST(SweepCountsTest, SavedMachinesGetTheDoublingAndTheirKindCoreAndCpuCounts) {
     }
 }
 
-// Without a topology the cores are unknown; kinds that hwloc cannot rank have no fastest one, so
-// only the core count joins the doubling and the CPU count.
+// Without a topology that holds the usable CPUs the cores are unknown; kinds that hwloc cannot rank
+// have no fastest one, so only the core count joins the doubling and the CPU count.
 TEST(SweepCountsTest, UnknownCoresOrUnrankedKindsLeaveThoseCountsOut) {
     const Topology unknown{};
     EXPECT_EQ(sweep_counts(unknown, range(0, 5)), (Counts{1, 2, 4, 6}));
@@ -70,6 +70,8 @@ TEST(SweepCountsTest, UnknownCoresOrUnrankedKindsLeaveThoseCountsOut) {
     unranked = read_saved("smt4");
     unranked.kinds_ranked = false;
     EXPECT_EQ(sweep_counts(unranked, range(0, 5)), (Counts{1, 2, 4, 6}));
+    // A topology that leaves usable CPUs out places no thread by its cores, so it suggests none.
+    EXPECT_EQ(sweep_counts(read_saved("hybrid"), range(0, 14)), (Counts{1, 2, 4, 8, 15}));
 }
 
 TEST(SweepCountsTest, ACallersCountsMustAscendFromOneWithoutRepeats) {

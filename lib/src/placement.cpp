@@ -164,6 +164,24 @@ std::vector<ThreadPlacement> place_on_cores(const std::vector<int>& usable,
 
 } // namespace
 
+PlacementCoreCounts placement_core_counts(const Topology& topology,
+                                          const std::vector<int>& usable) {
+    PlacementCoreCounts counts = {0, 0};
+    if (!placement_topology_fits(topology, usable)) {
+        return counts;
+    }
+    const std::vector<UsableCore> cores = usable_cores(topology, usable);
+    counts.cores = static_cast<int>(cores.size());
+    if (topology.kinds_ranked && !cores.empty()) {
+        // usable_cores puts the fastest kind first.
+        const int fastest = cores.front().kind;
+        counts.fastest_kind_cores = static_cast<int>(
+            std::count_if(cores.begin(), cores.end(),
+                          [fastest](const UsableCore& core) { return core.kind == fastest; }));
+    }
+    return counts;
+}
+
 bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable) {
     return topology.known && !usable.empty() && lists_every_usable_cpu(topology, usable);
 }

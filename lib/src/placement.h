@@ -40,6 +40,16 @@ std::vector<ThreadPlacement> placement_threads(const Topology& topology,
  * order: it can when the topology is known and lists every usable CPU. */
 bool placement_topology_fits(const Topology& topology, const std::vector<int>& usable);
 
+/* The cores the topology rule places threads on, counted: every core that holds a usable CPU
+ * (a CPU that several cores list counted with the first of them), and those of the fastest kind
+ * among them (0 when hwloc did not rank the kinds). Both are 0 when the rule falls back to the
+ * mask's order, since the topology's cores then are not where threads go. */
+struct PlacementCoreCounts {
+    int cores;
+    int fastest_kind_cores;
+};
+PlacementCoreCounts placement_core_counts(const Topology& topology, const std::vector<int>& usable);
+
 /* What a benchmark's placement depended on and where each run's threads ran, indexed like
  * tb_result_t. A benchmark's outcome holds one by value; the records point to the public view of
  * the one the context's store keeps. clang-tidy reads the loop counters of the implicit copy and

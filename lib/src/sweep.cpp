@@ -20,42 +20,6 @@ bool holds(const std::vector<int>& sorted, int cpu) {
     return std::binary_search(sorted.begin(), sorted.end(), cpu);
 }
 
-bool core_is_usable(const TopologyCore& core, const std::vector<int>& usable) {
-    return std::any_of(core.cpus.begin(), core.cpus.end(),
-                       [&usable](int cpu) { return holds(usable, cpu); });
-}
-
-// The usable cores, and those of the fastest kind among them (0 when the kinds are not ranked,
-// so that no kind is the fastest).
-struct UsableCoreCounts {
-    int cores;
-    int fastest_kind_cores;
-};
-
-UsableCoreCounts usable_core_counts(const Topology& topology, const std::vector<int>& usable) {
-    UsableCoreCounts counts = {0, 0};
-    if (!topology.known) {
-        return counts;
-    }
-    int fastest = -1;
-    for (const TopologyCore& core : topology.core_list) {
-        if (core_is_usable(core, usable)) {
-            ++counts.cores;
-            fastest = std::max(fastest, core.kind);
-        }
-    }
-    if (!topology.kinds_ranked) {
-        return counts;
-    }
-    // Kinds are listed slowest first, so the highest index among the usable cores is the fastest.
-    for (const TopologyCore& core : topology.core_list) {
-        if (core.kind == fastest && core_is_usable(core, usable)) {
-            ++counts.fastest_kind_cores;
-        }
-    }
-    return counts;
-}
-
 } // namespace
 
 std::vector<int> sweep_counts(const Topology& topology, const std::vector<int>& usable) {
@@ -64,7 +28,7 @@ std::vector<int> sweep_counts(const Topology& topology, const std::vector<int>& 
     for (int count = 1; count <= std::max(cpus, 1); count *= 2) {
         counts.push_back(count);
     }
-    const UsableCoreCounts cores = usable_core_counts(topology, usable);
+    const PlacementCoreCounts cores = placement_core_counts(topology, usable);
     for (const int count : {cores.fastest_kind_cores, cores.cores, cpus}) {
         if (count >= 1) {
             counts.push_back(count);
