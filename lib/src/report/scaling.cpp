@@ -5,6 +5,8 @@
 
 #include "html.h"
 
+#include "brellwin/tamrel_benchmark/palette.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,10 +21,10 @@ constexpr char SVG_NAMESPACE[] = "http://www.w3.org/2000/svg";
 const char* const COLUMNS[] = {"Build",    "Threads",    "Score",
                                "Speed-up", "Efficiency", "Where the threads ran"};
 
-constexpr char TEXT_COLOUR[] = "#333333";
-constexpr char GRID_COLOUR[] = "#d0d0d0";
-constexpr char IDEAL_COLOUR[] = "#2e8b57";
-constexpr char MARK_COLOUR[] = "#c0392b";
+constexpr char TEXT_COLOUR[] = TB_PALETTE_TEXT;
+constexpr char GRID_COLOUR[] = TB_PALETTE_GRID;
+constexpr char IDEAL_COLOUR[] = TB_PALETTE_GREEN;
+constexpr char MARK_COLOUR[] = TB_PALETTE_WORSE;
 
 struct BuildLook {
     const char* name_class;
@@ -30,8 +32,8 @@ struct BuildLook {
 };
 
 const BuildLook BUILD_LOOKS[TB_OPTIMIZATION_COUNT] = {
-    {"nonoptimized", "#1e90ff"},
-    {"optimized", "#909090"},
+    {"nonoptimized", TB_PALETTE_BLUE},
+    {"optimized", TB_PALETTE_GREY},
 };
 
 const char* const MARK_CLASSES[] = {"shared_cores", "slower_kind"};

@@ -18,7 +18,9 @@
 #define TB_PALETTE_MINOR_GRID "#ececec"
 #define TB_PALETTE_STRIPE "#f3f6f9"
 #define TB_PALETTE_NOTE "#777777"
-/* What is worse: a slower kernel, an outlier. */
+/* What is worse: a slower kernel, an outlier, a point where a sweep's threads start to share. */
 #define TB_PALETTE_WORSE "#c0392b"
+/* A reference line: a sweep's ideal speed-up. */
+#define TB_PALETTE_GREEN "#2e8b57"
 
 #endif
