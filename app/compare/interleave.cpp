@@ -305,10 +305,6 @@ bool interleave_parse(const char* count_text, int argc, char** argv, int first,
     return reason->empty();
 }
 
-std::string interleave_record_path(bool old_side, int number) {
-    return base_name(old_side, number) + ".json";
-}
-
 int interleave_run(const InterleaveSetup& setup, std::vector<std::string>* old_paths,
                    std::vector<std::string>* new_paths) {
     const std::string existing = existing_file(setup.count);

@@ -28,9 +28,6 @@ struct InterleaveSetup {
 bool interleave_parse(const char* count_text, int argc, char** argv, int first,
                       InterleaveSetup* setup, std::string* reason);
 
-// The record of run number (from 1) of a side: "old-3.json".
-std::string interleave_record_path(bool old_side, int number);
-
 // Runs the series in the order A B B A A B B A ..., each run as PROGRAM -q -o SIDE-K ARG...
 // with its standard input and output on /dev/null; it writes SIDE-K.json (and the benchmark its
 // text and HTML reports beside it). Refuses before the first run when one of those files exists. A
